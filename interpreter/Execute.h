@@ -1,0 +1,160 @@
+// Execute: the run context, statement execution and expression evaluation.
+#pragma once
+
+#include "HostInterface.h"
+#include "Helpstruct.h"
+#include "Program.h"
+#include "Stack.h"
+#include "Terms.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QWidget;
+class TForm5;
+
+// The evaluation context: what an expression may read.
+struct TVariables : TTerminals {
+  Tstack* VarStack = nullptr;  // owned, unless borrowed (the Watches' context)
+  TGrafList* Grafs = nullptr;  // owned, unless borrowed
+  TFileList* Files = nullptr;  // owned
+  QWidget* Plugin = nullptr;   // the plug-in's main window (not owned)
+  THostParams Params = nullptr;  // the main window's copy of the host parameter block (not owned)
+  THostCallback Callback = nullptr;
+
+  // A stand-alone context with its own empty stack, graph list and file list.
+  TVariables(QWidget* plugin, THostParams params, THostCallback callback);
+  TVariables(const TVariables&) = delete;
+  TVariables& operator=(const TVariables&) = delete;
+  ~TVariables();
+
+  // Calls the host: Callback(Plugin, message, wparam, lparam, data); HostFailure when there is no callback.
+  int32_t CallHost(int32_t message, int32_t wparam, int32_t lparam, void* data) const;
+
+ protected:
+  struct Build {};
+  explicit TVariables(Build) {}
+  void Destroy();
+};
+
+// The run context of a main window.
+struct TExecute : TVariables {
+  uint32_t DelayUntil = 0;   // GetTickCount deadline of a pending DELAY; 0 = none
+  TProgram* Prog = nullptr;  // owned
+  TForm5* Console = nullptr; // owned
+
+  TExecute(QWidget* plugin, THostParams params, THostCallback callback);
+  ~TExecute();
+};
+
+void ResetRunContext(TExecute& context);
+
+// Statement execution: 0 = done or waiting, 1 = end of program, -1 = error in ErrorCode.
+int ExecuteCommand(TExecute& context);
+
+// Expression evaluation.
+double EvalNumExpr(TVariables& v);
+double EvalAnd(TVariables& v);
+double EvalNot(TVariables& v);
+double EvalCompare(TVariables& v);
+double EvalSum(TVariables& v);
+double EvalProduct(TVariables& v);
+double EvalFactor(TVariables& v);
+std::string EvalStrExpr(TVariables& v);
+std::string EvalStrFactor(TVariables& v);
+constexpr int32_t MaxIndices = 1000;
+using TIndexArray = std::unique_ptr<int32_t[]>;
+int32_t EvalIndexList(TVariables& v, TIndexArray& place);
+double EvalNumArg(TVariables& v);
+std::string EvalStrArg(TVariables& v);
+// Deepest nesting that the evaluator follows; deeper text fails with "Stack overflow".
+constexpr int MaxEvalDepth = 200;
+
+// Conversions.
+int32_t TruncToInt32(double value);  // toward zero; NaN gives 0, out of range saturates
+int64_t TruncToInt64(double value);  // toward zero; NaN gives 0, out of range saturates
+// The lower 32 bits of the 64-bit truncation, as a signed number.
+int32_t TruncLow32(double value);
+
+// Random generator of RND, one per module.
+void SeedRandom(uint32_t seed);
+double NextRandom();
+
+// Numeric functions.
+double FuncSqr(TVariables& v);
+double FuncSqrt(TVariables& v);
+double FuncAbs(TVariables& v);
+double FuncVal(TVariables& v);
+double FuncRnd(TVariables& v);
+double FuncComp(TVariables& v);
+double FuncPow(TVariables& v);
+double FuncExp(TVariables& v);
+double FuncLog(TVariables& v);
+double FuncLn(TVariables& v);
+double FuncSin(TVariables& v);
+double FuncCos(TVariables& v);
+double FuncTan(TVariables& v);
+double FuncTrunc(TVariables& v);
+double FuncArcTan(TVariables& v);
+double FuncArcSin(TVariables& v);
+double FuncArcCos(TVariables& v);
+double FuncPoint(TVariables& v);
+double FuncEof(TVariables& v);
+
+// String functions.
+std::string FuncStr(TVariables& v);
+std::string FuncChr(TVariables& v);
+std::string FuncSpc(TVariables& v);
+std::string FuncTab(TVariables& v);
+std::string FuncTime(TVariables& v);
+std::string FuncDate(TVariables& v);
+std::string FuncSub(TVariables& v);
+std::string FuncFormat(TVariables& v);
+std::string FuncRead(TVariables& v);
+
+// Receiver words.
+extern const char* const ModeNames[15];
+struct TSquelchRecord {
+  int32_t Level = 0;
+  uint8_t Reserved[24] = {};
+};
+static_assert(sizeof(TSquelchRecord) == 28);
+double ReadSquelch(TVariables& v);
+// A numeric receiver read word: true and the value when name is one, else false.
+bool ReadReceiverNumber(TVariables& v, const std::string& name, double& value);
+// A string receiver read word (RMODE$, RXMODEL$, ...): true and the text when name is one.
+bool ReadReceiverText(TVariables& v, const std::string& name, std::string& text);
+
+// Command handlers, entered from ExecuteCommand.
+void ExecLet(TExecute& e);
+void ExecDim(TExecute& e);
+void ExecFor(TExecute& e);
+void ExecNext(TExecute& e);
+void ExecGoto(TExecute& e);
+void ExecGosub(TExecute& e);
+void ExecReturn(TExecute& e);
+void ExecIf(TExecute& e);
+void ExecDelay(TExecute& e);
+void ExecPrint(TExecute& e);
+void ExecDisp(TExecute& e);
+void ExecInput(TExecute& e);
+void ExecGet(TExecute& e);
+void ExecMessage(TExecute& e);
+void ExecStart(TExecute& e);
+void ExecOpenGraph(TExecute& e);
+void ExecCloseGraph(TExecute& e);
+void ExecSetPoint(TExecute& e);
+void ExecSetColor(TExecute& e);
+void ExecPlot(TExecute& e);
+void ExecLine(TExecute& e);
+void ExecClear(TExecute& e);
+void ExecClearH(TExecute& e);
+void ExecClearV(TExecute& e);
+void ExecOpenRead(TExecute& e);
+void ExecOpenWrite(TExecute& e);
+void ExecWrite(TExecute& e);
+void ExecRemoveFile(TExecute& e);
+void ExecClose(TExecute& e);
+void ExecSetFilePos(TExecute& e);
+void ExecSetupComPort(TExecute& e);

@@ -1,0 +1,110 @@
+// Program: the compiled program, its lines and commands, and the program counter.
+#pragma once
+
+#include "Terms.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Command codes, with the word that the line compiler recognises for each (empty: no word of its own).
+#define VARNEX_COMMANDS(X)            \
+  X(cmNop, 4096)                      \
+  X(cmLet, 4097)                      \
+  X(cmDim, 4098)                      \
+  X(cmPrint, 4099)                    \
+  X(cmGoto, 4100)                     \
+  X(cmGosub, 4101)                    \
+  X(cmReturn, 4102)                   \
+  X(cmFor, 4103)                      \
+  X(cmOpenRead, 4104)                 \
+  X(cmOpenWrite, 4105)                \
+  X(cmNext, 4106)                     \
+  X(cmIf, 4107)                       \
+  X(cmElse, 4108)                     \
+  X(cmLabel, 4109)                    \
+  X(cmRem, 4110)                      \
+  X(cmBeep, 4111)                     \
+  X(cmStop, 4112)                     \
+  X(cmDelay, 4113)                    \
+  X(cmInput, 4114)                    \
+  X(cmOpenGraph, 4115)                \
+  X(cmCloseGraph, 4116)               \
+  X(cmPlot, 4117)                     \
+  X(cmLine, 4118)                     \
+  X(cmMessage, 4119)                  \
+  X(cmWrite, 4120)                    \
+  X(cmRemoveFile, 4121)               \
+  X(cmClose, 4122)                    \
+  X(cmDisp, 4123)                     \
+  X(cmClear, 4124)                    \
+  X(cmClearH, 4125)                   \
+  X(cmClearV, 4126)                   \
+  X(cmSetPoint, 4127)                 \
+  X(cmGet, 4128)                      \
+  X(cmSetColor, 4129)                 \
+  X(cmEnd, 4130)                      \
+  X(cmSetFilePos, 4131)               \
+  X(cmSetupComPort, 4132)             \
+  X(cmStart, 4133)
+
+enum TCommandCode : int32_t {
+#define VARNEX_COMMAND_ENUM(name, code) name = code,
+  VARNEX_COMMANDS(VARNEX_COMMAND_ENUM)
+#undef VARNEX_COMMAND_ENUM
+};
+
+constexpr int32_t cmFirst = cmNop;
+constexpr int32_t cmLast = cmStart;
+constexpr int CommandCodeCount = cmLast - cmFirst + 1;
+static_assert(CommandCodeCount == 38);
+
+// One command: its code and the argument text that its handler scans at every execution.
+struct TCommand {
+  int32_t Code = cmNop;
+  std::string Text;
+};
+
+// One compiled source line.
+struct TLine {
+  std::vector<TCommand> Commands;
+  std::string Text;  // the source line as compiled, without the two appended blanks
+
+  size_t Count() const { return Commands.size(); }
+};
+
+// The compiler's working state: a scanner, the line being compiled and the command being built.
+struct TSyntax : TTerminals {
+  std::unique_ptr<TLine> Line;  // freed by the next compilation or FreeCompiledLine
+  TCommand Current;             // the command being filled; moved into Line when appended
+};
+
+// Largest number of lines in a program and of commands in a line: the counter is 16-bit.
+constexpr size_t MaxProgramLines = 65535;
+constexpr size_t MaxLineCommands = 65535;
+
+class TProgram {
+ public:
+  std::vector<TLine> Lines;
+  std::string FileName;
+  uint8_t Named = 0;
+  uint16_t LineIndex = 0;
+  uint16_t CommandIndex = 0;
+  TSyntax Parser;
+
+  size_t Count() const { return Lines.size(); }
+
+  // Appends a copy of a compiled line; true.
+  bool AppendLine(const TLine& line);
+  // Compiles a source line and appends it when it has no error (Syntax).
+  bool AddLine(std::string_view text);
+  // The command at the program counter, or nullptr.
+  const TCommand* CurrentCommand() const;
+  // Moves the counter to the next command; false once past the last line.
+  bool NextCommand();
+};
+
+// Deletes every line of a program; the file name, flag, counter and parser stay.
+void ClearProgram(TProgram& program);

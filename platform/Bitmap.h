@@ -1,0 +1,51 @@
+// Bitmap: an off-screen picture and its canvas, colours in 0x00BBGGRR.
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+
+namespace platform {
+
+class TCanvas {
+ public:
+  explicit TCanvas(QImage& image) : image_(image) {}
+
+  int32_t PenColor = 0;    // 0x00BBGGRR; only the low 24 bits are drawn
+  int32_t BrushColor = 0;  // 0x00BBGGRR
+
+  // The pixel's colour, or -1 for a point outside the picture.
+  int32_t Pixel(int x, int y) const;
+  // Sets a pixel; a point outside is ignored.
+  void SetPixel(int x, int y, int32_t color);
+  void MoveTo(int x, int y);
+  // Draws from the pen position to (x, y) in PenColor, the end point left out; the pen moves to (x, y).
+  void LineTo(int x, int y);
+  // Fills [left, right) x [top, bottom) with BrushColor.
+  void FillRect(int left, int top, int right, int bottom);
+
+ private:
+  QImage& image_;
+  int penX_ = 0;
+  int penY_ = 0;
+};
+
+class TBitmap {
+ public:
+  TBitmap();
+  int Width() const { return image_.width(); }
+  int Height() const { return image_.height(); }
+  void SetSize(int width, int height);
+  TCanvas& Canvas() { return canvas_; }
+  const QImage& Image() const { return image_; }
+
+ private:
+  QImage image_;
+  TCanvas canvas_;
+};
+
+// 0x00BBGGRR to a Qt colour value 0xFFRRGGBB, and back.
+QRgb ToRgb(int32_t color);
+int32_t FromRgb(QRgb rgb);
+
+}  // namespace platform

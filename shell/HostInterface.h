@@ -1,0 +1,70 @@
+// The host interface: callback, message codes, parameter block and the plug-in's display name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The host's calling convention; it has no meaning on x86-64.
+#define ZEQ_CALLBACK
+
+// The host's function. plugin is the main window handle that zeqPluginStart returned (pointer-sized).
+// A result of HostFailure means failure.
+using THostCallback = int32_t ZEQ_CALLBACK (*)(intptr_t plugin, int32_t message, int32_t wparam, int32_t lparam,
+                                                void* data);
+
+constexpr int32_t HostFailure = static_cast<int32_t>(0x80000000u);
+
+enum THostCode : int32_t {
+  // Window messages.
+  hcClose = 0x4000,
+  hcWindowClosed = 0x4202,
+  hcNotify = 0x0800,
+  // Receiver requests.
+  hcGetValue = 0x4002,
+  hcSetPower = 0x0000,
+  hcSetFrequency = 0x0800,
+  hcSetMode = 0x0900,
+  hcSetModeParam = 0x0902,
+  hcSetSquelch = 0x0B00,
+  hcSetPreamp = 0x0D00,
+  hcSetAttenuator = 0x0D01,
+  hcSetAgc = 0x0E00,
+  hcSetIfGain = 0x0E01,
+  hcSetIfGainDb = 0x0E02,
+  hcSetVolume = 0x1100,
+  // Value codes: the wparam of hcGetValue.
+  hcPower = 0x0100,
+  hcFrequency = 0x0800,
+  hcMode = 0x0900,
+  hcSignal = 0x0B00,
+  hcSquelch = 0x0B01,
+  hcSignalDbm = 0x0B05,
+  hcAttenuator = 0x0C01,
+  hcPreamp = 0x0C02,
+  hcAgc = 0x0D01,
+  hcIfGain = 0x0D02,
+  hcIfGainDb = 0x0D06,
+  hcVolume = 0x0E00,
+};
+
+// The host parameter block: a size word, then opaque bytes, texts and 32-bit pointer words.
+using THostParams = uint8_t*;
+
+constexpr size_t HostParamsMinSize = 388;
+constexpr size_t HostParamsSerialOffset = 76;
+constexpr size_t HostParamsModelOffset = 92;
+constexpr size_t HostParamsPointerOffsets[] = {172, 184, 188, 196, 224, 236, 264, 308, 316, 324, 336, 360, 384};
+// Largest block that is copied; a size word above it is taken as damaged.
+constexpr size_t HostParamsMaxSize = 1 << 20;
+
+// Copies a block, moving its inner pointer words to the copy; null for null or a damaged block.
+THostParams CopyHostParams(const uint8_t* block);
+void FreeHostParams(THostParams copy);
+// Size of a block (its size word), 0 for null.
+uint32_t HostParamsSize(const uint8_t* block);
+// The zero-terminated text at an offset of a block; empty for a missing block or one too short to hold it.
+std::string HostParamsText(const uint8_t* block, size_t offset);
+
+// The plug-in's display name, defined by each deliverable ("VARNEX IDE", "VARNEX RTM").
+extern const char PluginName[];

@@ -1,0 +1,67 @@
+// The parameter-block copy: pointer words moved, short and damaged blocks handled safely.
+#include "HostInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+const char PluginName[] = "VARNEX IDE";
+
+namespace {
+
+std::vector<uint8_t> MakeBlock(uint32_t size) {
+  std::vector<uint8_t> block(std::max<uint32_t>(size, 4), 0xAB);
+  std::memcpy(block.data(), &size, 4);
+  return block;
+}
+
+uint32_t Word(const uint8_t* p, size_t offset) {
+  uint32_t w;
+  std::memcpy(&w, p + offset, 4);
+  return w;
+}
+
+TEST(CopyHostParams, NullGivesNull) { EXPECT_EQ(CopyHostParams(nullptr), nullptr); }
+
+TEST(CopyHostParams, PointerWordsFollowTheCopy) {
+  auto block = MakeBlock(400);
+  for (size_t offset : HostParamsPointerOffsets) std::memset(block.data() + offset, 0, 4);
+  const auto base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block.data()));
+  const uint32_t inside = base + 100;
+  std::memcpy(block.data() + 172, &inside, 4);
+  std::memcpy(block.data() + 92, "AR-ONE\0", 7);
+  std::memcpy(block.data() + 76, "12345\0", 6);
+
+  THostParams copy = CopyHostParams(block.data());
+  ASSERT_NE(copy, nullptr);
+  const auto copyBase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(copy));
+  EXPECT_EQ(Word(copy, 172), copyBase + 100);
+  EXPECT_EQ(Word(copy, 184), 0u);
+  EXPECT_EQ(Word(copy, 0), 400u);
+  EXPECT_EQ(copy[50], 0xAB);
+  EXPECT_EQ(HostParamsText(copy, HostParamsModelOffset), "AR-ONE");
+  EXPECT_EQ(HostParamsText(copy, HostParamsSerialOffset), "12345");
+  FreeHostParams(copy);
+}
+
+TEST(CopyHostParams, ShortBlockIsCopiedAsFarAsItGoes) {
+  auto block = MakeBlock(80);  // ends inside the serial number, before the model name
+  THostParams copy = CopyHostParams(block.data());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(HostParamsText(copy, HostParamsModelOffset), "");
+  EXPECT_EQ(HostParamsText(copy, HostParamsSerialOffset).size(), 4u);  // bounded by the size word
+  FreeHostParams(copy);
+}
+
+TEST(CopyHostParams, DamagedSizeWordsAreRefused) {
+  for (uint32_t size : {0u, 3u, static_cast<uint32_t>(HostParamsMaxSize + 1), 0xFFFFFFFFu}) {
+    auto block = MakeBlock(4);
+    std::memcpy(block.data(), &size, 4);
+    EXPECT_EQ(CopyHostParams(block.data()), nullptr) << size;
+  }
+}
+
+TEST(HostParamsText, MissingBlockGivesEmptyText) { EXPECT_EQ(HostParamsText(nullptr, 92), ""); }
+
+}  // namespace
