@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,12 +15,27 @@ constexpr uint32_t MaxStrElements = 1'000'000;
 constexpr size_t MaxGosubItems = 100'000;  // a frame is refused once the stack holds more items than this
 constexpr uint16_t NoPosition = 0xFFFF;
 
+// Frees numeric elements by the way they were obtained: the stack takes them from calloc (zero pages come
+// lazily from the system), while an array handed over from std::make_unique<double[]> keeps delete[].
+struct TNumbersDeleter {
+  bool FromCalloc = false;
+  TNumbersDeleter() = default;
+  TNumbersDeleter(std::default_delete<double[]>) {}
+  void operator()(double* p) const {
+    if (FromCalloc)
+      std::free(p);
+    else
+      delete[] p;
+  }
+};
+using TNumbers = std::unique_ptr<double[], TNumbersDeleter>;
+
 struct TstackItem {
   int32_t Kind = 0;
   uint32_t DimCount = 0;
   std::unique_ptr<uint32_t[]> Dims;       // DimCount sizes
   std::string Name;                       // upper case; string names end in '$'; empty for a frame
-  std::unique_ptr<double[]> Numbers;      // Kind 3: the elements
+  TNumbers Numbers;                       // Kind 3: the elements
   std::unique_ptr<std::string[]> Strings; // Kind 2: the elements
   uint16_t CommandIndex = NoPosition;
   uint16_t LineIndex = NoPosition;
@@ -34,6 +50,7 @@ class Tstack {
  public:
   std::vector<std::unique_ptr<TstackItem>> Items;  // index 0 the oldest
   int32_t LastError = 0;
+  bool FailNextAllocation = false;  // test hook: the next item the stack creates fails as out of memory
 
   size_t Count() const { return Items.size(); }
 
@@ -46,6 +63,8 @@ class Tstack {
   static int32_t FlatIndex(uint32_t count, const int32_t* indices, const uint32_t* dims);
   bool PushGosub(uint16_t line, uint16_t command);
   bool PopGosub(uint16_t& line, uint16_t& command);
+  // Has no failure result, except that when the loop variable has to be created and cannot be, it sets
+  // LastError to erNotEnoughMemory and returns false (the body is skipped); check LastError after false.
   bool StartFor(std::string_view name, double start, double limit, double step, uint16_t line, uint16_t command);
   int NextFor(std::string_view name, uint16_t& line, uint16_t& command);
 };

@@ -1,0 +1,267 @@
+// Stack: variables, arrays, loop state and GOSUB frames, searched from the newest item by exact name.
+#include "Stack.h"
+
+#include "Terms.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+bool SameName(const TstackItem& item, std::string_view name) {
+  return item.Name.size() == name.size() && std::memcmp(item.Name.data(), name.data(), name.size()) == 0;
+}
+
+// The exact product of the dimensions, or limit + 1 once it exceeds the limit. A zero dimension anywhere
+// makes the product 0, however large the others are.
+uint64_t BoundedProduct(uint32_t count, const uint32_t* dims, uint64_t limit) {
+  for (uint32_t i = 0; i < count; ++i)
+    if (dims[i] == 0) return 0;
+  uint64_t product = 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    product *= dims[i];  // product <= limit < 2^32 before, so this cannot wrap
+    if (product > limit) return limit + 1;
+  }
+  return product;
+}
+
+}  // namespace
+
+uint64_t TstackItem::ElementCount() const {
+  uint64_t product = 1;
+  for (uint32_t i = 0; i < DimCount; ++i) product *= Dims[i];
+  return product;
+}
+
+namespace {
+
+// Builds a variable item with its element storage and pushes it; nullptr (and erNotEnoughMemory) when any
+// storage cannot be obtained, with nothing pushed.
+TstackItem* PushVariable(Tstack& stack, int32_t kind, std::string_view name, uint32_t count, const uint32_t* dims,
+                         uint64_t elements) {
+  if (stack.FailNextAllocation) {
+    stack.FailNextAllocation = false;
+    stack.LastError = erNotEnoughMemory;
+    return nullptr;
+  }
+  try {
+    auto item = std::make_unique<TstackItem>();
+    item->Kind = kind;
+    item->Name = name;
+    if (count > 0) {
+      item->Dims.reset(new (std::nothrow) uint32_t[count]);
+      if (!item->Dims) throw std::bad_alloc();
+      std::memcpy(item->Dims.get(), dims, count * sizeof(uint32_t));
+      item->DimCount = count;
+    }
+    // At least one element, so that element 0 can always be addressed by whoever reads the item.
+    const size_t storage = elements > 0 ? static_cast<size_t>(elements) : 1;
+    if (kind == skNumber) {
+      item->Numbers = TNumbers(static_cast<double*>(std::calloc(storage, sizeof(double))), TNumbersDeleter{});
+      if (!item->Numbers) throw std::bad_alloc();
+      item->Numbers.get_deleter().FromCalloc = true;
+    } else {
+      item->Strings.reset(new (std::nothrow) std::string[storage]);
+      if (!item->Strings) throw std::bad_alloc();
+    }
+    stack.Items.push_back(std::move(item));
+    return stack.Items.back().get();
+  } catch (const std::bad_alloc&) {
+    stack.LastError = erNotEnoughMemory;
+    return nullptr;
+  }
+}
+
+bool NewVariable(Tstack& stack, int32_t kind, std::string_view name, uint32_t count, const uint32_t* dims) {
+  const uint64_t limit = kind == skNumber ? MaxNumElements : MaxStrElements;
+  const uint64_t elements = BoundedProduct(count, dims, limit);
+  if (elements > limit) {
+    stack.LastError = erArrayTooLarge;
+    return false;
+  }
+  return PushVariable(stack, kind, name, count, dims, elements) != nullptr;
+}
+
+TstackItem* FindVariable(const Tstack& stack, int32_t kind, std::string_view name) {
+  for (size_t i = stack.Items.size(); i-- > 0;) {
+    TstackItem& item = *stack.Items[i];
+    if (item.Kind == kind && SameName(item, name)) return &item;
+  }
+  return nullptr;
+}
+
+// Finds or creates the variable and checks the indices; the element number, or -1 with LastError set.
+int64_t LocateElement(Tstack& stack, int32_t kind, std::string_view name, uint32_t count, const int32_t* indices,
+                      TstackItem*& found) {
+  TstackItem* item = FindVariable(stack, kind, name);
+  if (!item) {
+    if (count > 0) {
+      stack.LastError = erUndefinedArray;
+      return -1;
+    }
+    item = PushVariable(stack, kind, name, 0, nullptr, 1);
+    if (!item) return -1;
+  }
+  if (count != item->DimCount) {
+    stack.LastError = erArrayTooLarge;
+    return -1;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    if (static_cast<uint32_t>(indices[i]) >= item->Dims[i]) {
+      stack.LastError = erIndexOutOfRange;
+      return -1;
+    }
+  }
+  found = item;
+  return Tstack::FlatIndex(count, indices, item->Dims.get());
+}
+
+// The loop variable: the newest numeric item of the name above the newest frame, and only if it has an
+// element 0 to hold the loop value.
+TstackItem* FindLoop(const Tstack& stack, std::string_view name) {
+  for (size_t i = stack.Items.size(); i-- > 0;) {
+    TstackItem& item = *stack.Items[i];
+    if (item.Kind == skGosub) return nullptr;
+    if (item.Kind == skNumber && SameName(item, name)) return item.ElementCount() > 0 ? &item : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool Tstack::NewNumVar(std::string_view name, uint32_t count, const uint32_t* dims) {
+  return NewVariable(*this, skNumber, name, count, dims);
+}
+
+bool Tstack::NewStrVar(std::string_view name, uint32_t count, const uint32_t* dims) {
+  return NewVariable(*this, skString, name, count, dims);
+}
+
+bool Tstack::SetNumVar(std::string_view name, uint32_t count, const int32_t* indices, double value) {
+  TstackItem* item = nullptr;
+  const int64_t element = LocateElement(*this, skNumber, name, count, indices, item);
+  if (element < 0) return false;
+  item->Numbers[element] = value;
+  LastError = 0;
+  return true;
+}
+
+bool Tstack::SetStrVar(std::string_view name, uint32_t count, const int32_t* indices, std::string_view value) {
+  TstackItem* item = nullptr;
+  const size_t before = Items.size();
+  const int64_t element = LocateElement(*this, skString, name, count, indices, item);
+  if (element < 0) return false;
+  try {
+    item->Strings[element].assign(value);
+  } catch (const std::bad_alloc&) {
+    if (Items.size() > before) Items.pop_back();  // a failed assignment leaves no new scalar behind
+    LastError = erNotEnoughMemory;
+    return false;
+  }
+  LastError = 0;
+  return true;
+}
+
+bool Tstack::GetNumVar(std::string_view name, uint32_t count, const int32_t* indices, double& value) {
+  TstackItem* item = nullptr;
+  const int64_t element = LocateElement(*this, skNumber, name, count, indices, item);
+  if (element < 0) return false;
+  value = item->Numbers[element];
+  LastError = 0;
+  return true;
+}
+
+bool Tstack::GetStrVar(std::string_view name, uint32_t count, const int32_t* indices, std::string& value) {
+  TstackItem* item = nullptr;
+  const int64_t element = LocateElement(*this, skString, name, count, indices, item);
+  if (element < 0) return false;
+  try {
+    value = item->Strings[element];
+  } catch (const std::bad_alloc&) {
+    LastError = erNotEnoughMemory;
+    return false;
+  }
+  LastError = 0;
+  return true;
+}
+
+int32_t Tstack::FlatIndex(uint32_t count, const int32_t* indices, const uint32_t* dims) {
+  // Horner's form of the sum of index i times the product of the dimensions after i; unsigned, so that
+  // indices that were never checked wrap instead of overflowing.
+  uint32_t flat = 0;
+  for (uint32_t i = 0; i < count; ++i) flat = flat * dims[i] + static_cast<uint32_t>(indices[i]);
+  return static_cast<int32_t>(flat);
+}
+
+bool Tstack::PushGosub(uint16_t line, uint16_t command) {
+  if (Items.size() > MaxGosubItems) {
+    LastError = erStackOverflow;
+    return false;
+  }
+  if (FailNextAllocation) {
+    FailNextAllocation = false;
+    LastError = erNotEnoughMemory;
+    return false;
+  }
+  try {
+    auto frame = std::make_unique<TstackItem>();
+    frame->Kind = skGosub;
+    frame->LineIndex = line;
+    frame->CommandIndex = command;
+    Items.push_back(std::move(frame));
+  } catch (const std::bad_alloc&) {
+    LastError = erNotEnoughMemory;
+    return false;
+  }
+  return true;
+}
+
+bool Tstack::PopGosub(uint16_t& line, uint16_t& command) {
+  for (size_t i = Items.size(); i-- > 0;) {
+    if (Items[i]->Kind != skGosub) continue;
+    line = Items[i]->LineIndex;
+    command = Items[i]->CommandIndex;
+    while (Items.size() > i) Items.pop_back();
+    return true;
+  }
+  LastError = erReturnWithoutGosub;
+  return false;
+}
+
+bool Tstack::StartFor(std::string_view name, double start, double limit, double step, uint16_t line,
+                      uint16_t command) {
+  TstackItem* item = FindLoop(*this, name);
+  if (!item) {
+    item = PushVariable(*this, skNumber, name, 0, nullptr, 1);
+    if (!item) return false;
+  }
+  item->Numbers[0] = start;
+  item->Step = step;
+  item->Limit = limit;
+  item->LineIndex = line;
+  item->CommandIndex = command;
+  return !((step > 0 && start > limit) || (step < 0 && start < limit));
+}
+
+int Tstack::NextFor(std::string_view name, uint16_t& line, uint16_t& command) {
+  TstackItem* item = FindLoop(*this, name);
+  if (!item) {
+    LastError = erNextWithoutFor;
+    return -1;
+  }
+  const double value = item->Numbers[0] + item->Step;
+  item->Numbers[0] = value;
+  line = item->LineIndex;
+  command = item->CommandIndex;
+  if (item->LineIndex == NoPosition && item->CommandIndex == NoPosition) {
+    LastError = erNextWithoutFor;
+    return -1;
+  }
+  if ((item->Step > 0 && value > item->Limit) || (item->Step < 0 && value < item->Limit)) return 1;
+  return 0;
+}
+
+void ClearStack(Tstack& stack) {
+  for (auto& item : stack.Items) item.reset();
+  stack.Items.clear();
+}

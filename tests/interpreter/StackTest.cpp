@@ -1,0 +1,619 @@
+// The variable stack: creation limits, element access, frames, loops and the error codes.
+#include "Stack.h"
+#include "Terms.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t Untouched = 0x7EADBEEF;  // a LastError that no stack operation produces
+
+class StackTest : public ::testing::Test {
+ protected:
+  Tstack s;
+
+  bool DimNum(std::string_view name, std::vector<uint32_t> dims) {
+    return s.NewNumVar(name, static_cast<uint32_t>(dims.size()), dims.data());
+  }
+  bool DimStr(std::string_view name, std::vector<uint32_t> dims) {
+    return s.NewStrVar(name, static_cast<uint32_t>(dims.size()), dims.data());
+  }
+  bool GetNum(std::string_view name, std::vector<int32_t> idx, double& value) {
+    return s.GetNumVar(name, static_cast<uint32_t>(idx.size()), idx.data(), value);
+  }
+  bool SetNum(std::string_view name, std::vector<int32_t> idx, double value) {
+    return s.SetNumVar(name, static_cast<uint32_t>(idx.size()), idx.data(), value);
+  }
+  bool GetStr(std::string_view name, std::vector<int32_t> idx, std::string& value) {
+    return s.GetStrVar(name, static_cast<uint32_t>(idx.size()), idx.data(), value);
+  }
+  bool SetStr(std::string_view name, std::vector<int32_t> idx, std::string_view value) {
+    return s.SetStrVar(name, static_cast<uint32_t>(idx.size()), idx.data(), value);
+  }
+  double Num(std::string_view name, std::vector<int32_t> idx = {}) {
+    double v = -12345;
+    EXPECT_TRUE(GetNum(name, idx, v)) << name;
+    return v;
+  }
+};
+
+// ---- creation and its limits ----
+
+struct DimCase {
+  bool numeric;
+  std::vector<uint32_t> dims;
+  int32_t error;  // 0 = accepted
+  uint64_t elements;
+};
+
+TEST_F(StackTest, ElementLimitsAreExactAndProductsNeverWrap) {
+  const DimCase cases[] = {
+      {true, {10'000'000}, 0, 10'000'000},
+      {true, {10'000'001}, erArrayTooLarge, 0},
+      {true, {2, 5'000'000}, 0, 10'000'000},
+      {true, {1, 1, 10'000'001}, erArrayTooLarge, 0},
+      {true, {100'000, 100'000}, erArrayTooLarge, 0},
+      {true, {65'536, 65'536}, erArrayTooLarge, 0},  // 2^32: zero in 32-bit arithmetic
+      {true, {65'536, 65'536, 65'536}, erArrayTooLarge, 0},
+      {true, {0xFFFFFFFFu}, erArrayTooLarge, 0},     // DIM N(-1)
+      {true, {0}, 0, 0},
+      {true, {0, 0xFFFFFFFFu}, 0, 0},
+      {true, {0xFFFFFFFFu, 0xFFFFFFFFu, 0}, 0, 0},   // the exact product is 0
+      {true, {}, 0, 1},
+      {false, {1'000'000}, 0, 1'000'000},
+      {false, {1'000'001}, erArrayTooLarge, 0},
+      {false, {1000, 1001}, erArrayTooLarge, 0},
+      {false, {10'000'000}, erArrayTooLarge, 0},
+      {false, {0, 0xFFFFFFFFu}, 0, 0},
+      {false, {}, 0, 1},
+  };
+  for (const auto& c : cases) {
+    Tstack t;
+    t.LastError = Untouched;
+    const bool ok = c.numeric ? t.NewNumVar("N", static_cast<uint32_t>(c.dims.size()), c.dims.data())
+                              : t.NewStrVar("N$", static_cast<uint32_t>(c.dims.size()), c.dims.data());
+    SCOPED_TRACE(::testing::Message() << (c.numeric ? "numeric" : "string") << " dims " << c.dims.size()
+                                      << " first " << (c.dims.empty() ? 0 : c.dims[0]));
+    if (c.error) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(t.LastError, c.error);
+      EXPECT_EQ(t.Count(), 0u);
+      continue;
+    }
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(t.LastError, Untouched);
+    ASSERT_EQ(t.Count(), 1u);
+    const TstackItem& item = *t.Items[0];
+    EXPECT_EQ(item.Kind, c.numeric ? skNumber : skString);
+    EXPECT_EQ(item.Name, c.numeric ? "N" : "N$");
+    ASSERT_EQ(item.DimCount, c.dims.size());
+    for (size_t i = 0; i < c.dims.size(); ++i) EXPECT_EQ(item.Dims[i], c.dims[i]);
+    EXPECT_EQ(item.ElementCount(), c.elements);
+    EXPECT_EQ(item.LineIndex, NoPosition);
+    EXPECT_EQ(item.CommandIndex, NoPosition);
+    EXPECT_EQ(item.Step, 0);
+    EXPECT_EQ(item.Limit, 0);
+    EXPECT_EQ(c.numeric, item.Numbers != nullptr);
+    EXPECT_EQ(!c.numeric, item.Strings != nullptr);
+  }
+}
+
+TEST_F(StackTest, LargestArraysStartEmptyAndReachTheirLastElement) {
+  ASSERT_TRUE(DimNum("N", {10'000'000}));
+  EXPECT_EQ(Num("N", {0}), 0);
+  EXPECT_EQ(Num("N", {9'999'999}), 0);
+  EXPECT_EQ(s.Items[0]->Numbers[5'000'000], 0);
+  ASSERT_TRUE(SetNum("N", {9'999'999}, 2.5));
+  EXPECT_EQ(s.Items[0]->Numbers[9'999'999], 2.5);
+
+  ASSERT_TRUE(DimStr("S$", {1'000'000}));
+  std::string v = "x";
+  ASSERT_TRUE(GetStr("S$", {999'999}, v));
+  EXPECT_EQ(v, "");
+  ASSERT_TRUE(SetStr("S$", {999'999}, "last"));
+  EXPECT_EQ(s.Items[1]->Strings[999'999], "last");
+}
+
+TEST_F(StackTest, DimTwiceHidesTheOlderArray) {
+  ASSERT_TRUE(DimNum("A", {5}));
+  ASSERT_TRUE(SetNum("A", {1}, 3));
+  ASSERT_TRUE(DimNum("A", {5}));
+  ASSERT_EQ(s.Count(), 2u);
+  EXPECT_EQ(Num("A", {1}), 0);
+  ASSERT_TRUE(SetNum("A", {1}, 4));
+  EXPECT_EQ(s.Items[0]->Numbers[1], 3);
+  EXPECT_EQ(s.Items[1]->Numbers[1], 4);
+}
+
+// ---- element access ----
+
+struct AccessCase {
+  std::vector<int32_t> indices;
+  int32_t error;
+};
+
+TEST_F(StackTest, IndexChecksOnAOneDimensionalArray) {
+  ASSERT_TRUE(DimNum("A", {10}));
+  ASSERT_TRUE(DimStr("A$", {10}));
+  const AccessCase cases[] = {
+      {{0}, 0},
+      {{9}, 0},
+      {{10}, erIndexOutOfRange},
+      {{-1}, erIndexOutOfRange},
+      {{INT32_MIN}, erIndexOutOfRange},
+      {{}, erArrayTooLarge},
+      {{1, 2}, erArrayTooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "indices " << c.indices.size() << " first "
+                                      << (c.indices.empty() ? 0 : c.indices[0]));
+    s.LastError = Untouched;
+    double n = 77;
+    std::string t = "keep";
+    const bool okSetN = SetNum("A", c.indices, 5);
+    const int32_t errSetN = s.LastError;
+    const bool okGetN = GetNum("A", c.indices, n);
+    const int32_t errGetN = s.LastError;
+    const bool okSetS = SetStr("A$", c.indices, "five");
+    const int32_t errSetS = s.LastError;
+    const bool okGetS = GetStr("A$", c.indices, t);
+    const int32_t errGetS = s.LastError;
+    if (c.error == 0) {
+      EXPECT_TRUE(okSetN && okGetN && okSetS && okGetS);
+      EXPECT_EQ(n, 5);
+      EXPECT_EQ(t, "five");
+      EXPECT_EQ(errGetS, 0);
+    } else {
+      EXPECT_FALSE(okSetN || okGetN || okSetS || okGetS);
+      EXPECT_EQ(n, 77);
+      EXPECT_EQ(t, "keep");
+      EXPECT_EQ(errSetN, c.error);
+      EXPECT_EQ(errGetN, c.error);
+      EXPECT_EQ(errSetS, c.error);
+      EXPECT_EQ(errGetS, c.error);
+    }
+    EXPECT_EQ(s.Count(), 2u);
+  }
+}
+
+TEST_F(StackTest, EveryElementOfAFreshArrayIsZero) {
+  ASSERT_TRUE(DimNum("A", {10}));
+  for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(Num("A", {i}), 0) << i;
+}
+
+TEST_F(StackTest, ArrayWithoutElementsRejectsEveryIndexedAccess) {
+  ASSERT_TRUE(DimNum("N", {0}));
+  ASSERT_TRUE(DimNum("M", {3, 0}));
+  for (const std::vector<int32_t>& idx : {std::vector<int32_t>{0}, {1}, {-1}}) {
+    double v = 0;
+    EXPECT_FALSE(GetNum("N", idx, v));
+    EXPECT_EQ(s.LastError, erIndexOutOfRange);
+    EXPECT_FALSE(SetNum("N", idx, 1));
+    EXPECT_EQ(s.LastError, erIndexOutOfRange);
+  }
+  EXPECT_FALSE(SetNum("M", {0, 0}, 1));
+  EXPECT_EQ(s.LastError, erIndexOutOfRange);
+  EXPECT_FALSE(SetNum("N", {}, 1));
+  EXPECT_EQ(s.LastError, erArrayTooLarge);
+  EXPECT_EQ(s.Count(), 2u);
+}
+
+TEST_F(StackTest, IndexedAccessToAMissingNameIsUndefinedArray) {
+  double n = 1;
+  std::string t = "keep";
+  EXPECT_FALSE(GetNum("B", {3}, n));
+  EXPECT_EQ(s.LastError, erUndefinedArray);
+  EXPECT_FALSE(SetNum("B", {3}, 1));
+  EXPECT_EQ(s.LastError, erUndefinedArray);
+  EXPECT_FALSE(GetStr("B$", {3}, t));
+  EXPECT_EQ(s.LastError, erUndefinedArray);
+  EXPECT_FALSE(SetStr("B$", {3}, "x"));
+  EXPECT_EQ(s.LastError, erUndefinedArray);
+  EXPECT_EQ(s.Count(), 0u);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(t, "keep");
+}
+
+TEST_F(StackTest, UsingAMissingScalarCreatesIt) {
+  EXPECT_EQ(Num("B"), 0);
+  ASSERT_EQ(s.Count(), 1u);
+  EXPECT_EQ(s.Items[0]->Kind, skNumber);
+  EXPECT_EQ(s.Items[0]->Name, "B");
+  EXPECT_EQ(s.Items[0]->DimCount, 0u);
+  EXPECT_EQ(Num("B"), 0);
+  EXPECT_EQ(s.Count(), 1u);
+
+  std::string t = "x";
+  ASSERT_TRUE(GetStr("B$", {}, t));
+  EXPECT_EQ(t, "");
+  EXPECT_EQ(s.Count(), 2u);
+
+  ASSERT_TRUE(SetNum("C", {}, 7));
+  ASSERT_TRUE(SetStr("C$", {}, "seven"));
+  EXPECT_EQ(s.Count(), 4u);
+  EXPECT_EQ(Num("C"), 7);
+  ASSERT_TRUE(GetStr("C$", {}, t));
+  EXPECT_EQ(t, "seven");
+}
+
+TEST_F(StackTest, IndicesOnAScalarAreRejected) {
+  ASSERT_TRUE(SetNum("X", {}, 1));
+  EXPECT_FALSE(SetNum("X", {0}, 2));
+  EXPECT_EQ(s.LastError, erArrayTooLarge);
+  EXPECT_EQ(Num("X"), 1);
+}
+
+struct FlatCase {
+  std::vector<uint32_t> dims;
+  std::vector<int32_t> indices;
+  int32_t flat;
+};
+
+TEST_F(StackTest, FlatIndexIsRowMajor) {
+  const FlatCase cases[] = {
+      {{3, 4}, {2, 1}, 9},
+      {{3, 4}, {0, 0}, 0},
+      {{3, 4}, {2, 3}, 11},
+      {{3, 4}, {1, 0}, 4},
+      {{2, 3, 4}, {1, 2, 3}, 23},
+      {{10}, {7}, 7},
+      {{}, {}, 0},
+      {{5, 2'000'000}, {4, 1'999'999}, 9'999'999},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Tstack::FlatIndex(static_cast<uint32_t>(c.dims.size()), c.indices.data(), c.dims.data()), c.flat);
+    if (c.dims.empty()) continue;
+    Tstack t;
+    ASSERT_TRUE(t.NewNumVar("A", static_cast<uint32_t>(c.dims.size()), c.dims.data()));
+    ASSERT_TRUE(t.SetNumVar("A", static_cast<uint32_t>(c.indices.size()), c.indices.data(), 42));
+    EXPECT_EQ(t.Items[0]->Numbers[c.flat], 42) << c.flat;
+  }
+}
+
+TEST_F(StackTest, TextsAreCopiedBothWays) {
+  ASSERT_TRUE(DimStr("S$", {3}));
+  std::string source = "abc";
+  ASSERT_TRUE(SetStr("S$", {2}, source));
+  source[0] = 'z';
+  std::string out;
+  ASSERT_TRUE(GetStr("S$", {2}, out));
+  out[1] = 'y';
+  ASSERT_TRUE(GetStr("S$", {2}, out));
+  EXPECT_EQ(out, "abc");
+  ASSERT_TRUE(SetStr("S$", {2}, std::string(1000, 'q')));
+  ASSERT_TRUE(GetStr("S$", {2}, out));
+  EXPECT_EQ(out, std::string(1000, 'q'));
+}
+
+TEST_F(StackTest, LookupNeedsTheExactNameAndKind) {
+  ASSERT_TRUE(SetNum("A", {}, 1));
+  EXPECT_EQ(Num("a"), 0);  // names are compared as given
+  EXPECT_EQ(s.Count(), 2u);
+  EXPECT_EQ(Num("AB"), 0);
+  EXPECT_EQ(s.Count(), 3u);
+  // A string item named like a numeric one is passed over by the numeric lookup.
+  ASSERT_TRUE(s.NewStrVar("K", 0, nullptr));
+  EXPECT_EQ(Num("K"), 0);
+  EXPECT_EQ(s.Count(), 5u);
+  EXPECT_EQ(s.Items[4]->Kind, skNumber);
+  EXPECT_EQ(Num("A"), 1);
+}
+
+// ---- GOSUB frames ----
+
+TEST_F(StackTest, SubroutineSeesAndChangesOlderVariables) {
+  ASSERT_TRUE(SetNum("X", {}, 5));
+  ASSERT_TRUE(DimStr("T$", {2}));
+  ASSERT_TRUE(s.PushGosub(3, 1));
+  EXPECT_EQ(Num("X"), 5);
+  ASSERT_TRUE(SetNum("X", {}, 6));
+  ASSERT_TRUE(SetStr("T$", {1}, "in"));
+  EXPECT_EQ(s.Count(), 3u);
+  uint16_t line = 0, command = 0;
+  ASSERT_TRUE(s.PopGosub(line, command));
+  EXPECT_EQ(Num("X"), 6);
+  std::string t;
+  ASSERT_TRUE(GetStr("T$", {1}, t));
+  EXPECT_EQ(t, "in");
+}
+
+TEST_F(StackTest, VariablesMadeInASubroutineGoAtReturn) {
+  ASSERT_TRUE(SetNum("Y", {}, 2));
+  ASSERT_TRUE(s.PushGosub(10, 2));
+  ASSERT_TRUE(SetNum("X", {}, 1));
+  ASSERT_TRUE(DimNum("Y", {4}));
+  ASSERT_TRUE(s.PushGosub(20, 0));
+  ASSERT_TRUE(DimStr("Z$", {4}));
+  uint16_t line = 0, command = 0;
+  ASSERT_TRUE(s.PopGosub(line, command));
+  EXPECT_EQ(line, 20);
+  EXPECT_EQ(command, 0);
+  EXPECT_EQ(s.Count(), 4u);
+  ASSERT_TRUE(s.PopGosub(line, command));
+  EXPECT_EQ(line, 10);
+  EXPECT_EQ(command, 2);
+  ASSERT_EQ(s.Count(), 1u);
+  EXPECT_EQ(Num("X"), 0);
+  EXPECT_EQ(Num("Y"), 2);
+  s.LastError = Untouched;
+  EXPECT_FALSE(s.PopGosub(line, command));
+  EXPECT_EQ(s.LastError, erReturnWithoutGosub);
+  EXPECT_EQ(line, 10);
+  EXPECT_EQ(s.Count(), 2u);
+}
+
+TEST_F(StackTest, ReturnWithoutAFrameFails) {
+  ASSERT_TRUE(SetNum("X", {}, 1));
+  uint16_t line = 7, command = 8;
+  EXPECT_FALSE(s.PopGosub(line, command));
+  EXPECT_EQ(s.LastError, erReturnWithoutGosub);
+  EXPECT_EQ(line, 7);
+  EXPECT_EQ(command, 8);
+  EXPECT_EQ(s.Count(), 1u);
+}
+
+TEST_F(StackTest, FramesAreRefusedAboveOneHundredThousandItems) {
+  for (int i = 0; i < 50'000; ++i) ASSERT_TRUE(DimNum("V", {}));
+  for (int i = 0; i < 50'000; ++i) ASSERT_TRUE(s.PushGosub(1, 0));
+  ASSERT_EQ(s.Count(), 100'000u);
+  s.LastError = Untouched;
+  ASSERT_TRUE(s.PushGosub(100, 3));  // the 100,001st item
+  EXPECT_EQ(s.LastError, Untouched);
+  ASSERT_EQ(s.Count(), 100'001u);
+  EXPECT_FALSE(s.PushGosub(101, 4));
+  EXPECT_EQ(s.LastError, erStackOverflow);
+  EXPECT_EQ(s.Count(), 100'001u);
+  uint16_t line = 0, command = 0;
+  ASSERT_TRUE(s.PopGosub(line, command));
+  EXPECT_EQ(line, 100);
+  EXPECT_EQ(command, 3);
+  EXPECT_TRUE(s.PushGosub(1, 0));
+}
+
+TEST_F(StackTest, FrameFieldsAreThoseOfANewItem) {
+  ASSERT_TRUE(s.PushGosub(12, 34));
+  const TstackItem& f = *s.Items[0];
+  EXPECT_EQ(f.Kind, skGosub);
+  EXPECT_EQ(f.LineIndex, 12);
+  EXPECT_EQ(f.CommandIndex, 34);
+  EXPECT_EQ(f.DimCount, 0u);
+  EXPECT_TRUE(f.Name.empty());
+  EXPECT_EQ(f.Numbers, nullptr);
+  EXPECT_EQ(f.Strings, nullptr);
+}
+
+// ---- FOR and NEXT ----
+
+struct LoopCase {
+  double start, limit, step;
+  bool runs;
+  std::vector<int> nexts;  // NextFor results in order
+  double after;            // the loop value after the last NEXT
+};
+
+TEST_F(StackTest, LoopsRunAndFinishByTheirStep) {
+  const LoopCase cases[] = {
+      {1, 3, 1, true, {0, 0, 1}, 4},
+      {5, 1, 1, false, {}, 5},
+      {5, 1, -1, true, {0, 0, 0, 0, 1}, 0},
+      {1, 5, -1, false, {}, 1},
+      {1, 1, 1, true, {1}, 2},
+      {0, 1, 0.25, true, {0, 0, 0, 0, 1}, 1.25},
+      {1, 0, 0, true, {0, 0, 0, 0, 0, 0}, 1},  // STEP 0 never finishes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.start << " TO " << c.limit << " STEP " << c.step);
+    Tstack t;
+    t.LastError = Untouched;
+    EXPECT_EQ(t.StartFor("I", c.start, c.limit, c.step, 4, 2), c.runs);
+    ASSERT_EQ(t.Count(), 1u);
+    const TstackItem& item = *t.Items[0];
+    EXPECT_EQ(item.Numbers[0], c.start);  // the state is written even when the body is skipped
+    EXPECT_EQ(item.Limit, c.limit);
+    EXPECT_EQ(item.Step, c.step);
+    EXPECT_EQ(item.LineIndex, 4);
+    EXPECT_EQ(item.CommandIndex, 2);
+    for (int expected : c.nexts) {
+      uint16_t line = 0, command = 0;
+      EXPECT_EQ(t.NextFor("I", line, command), expected);
+      EXPECT_EQ(line, 4);
+      EXPECT_EQ(command, 2);
+    }
+    EXPECT_EQ(item.Numbers[0], c.after);
+    EXPECT_EQ(t.LastError, Untouched);
+    EXPECT_EQ(t.Count(), 1u);
+  }
+}
+
+TEST_F(StackTest, LoopReusesTheVisibleVariable) {
+  ASSERT_TRUE(SetNum("I", {}, 9));
+  EXPECT_TRUE(s.StartFor("I", 1, 2, 1, 0, 0));
+  EXPECT_EQ(s.Count(), 1u);
+  EXPECT_EQ(Num("I"), 1);
+  // An assignment keeps the loop state; the next NEXT steps from the assigned value.
+  ASSERT_TRUE(SetNum("I", {}, 10));
+  uint16_t line = 9, command = 9;
+  EXPECT_EQ(s.NextFor("I", line, command), 1);
+  EXPECT_EQ(Num("I"), 11);
+  EXPECT_EQ(line, 0);
+  EXPECT_EQ(command, 0);
+  // After the loop a later NEXT steps it again.
+  EXPECT_EQ(s.NextFor("I", line, command), 1);
+  EXPECT_EQ(Num("I"), 12);
+}
+
+TEST_F(StackTest, LoopOnAnArrayUsesElementZero) {
+  ASSERT_TRUE(DimNum("A", {3}));
+  ASSERT_TRUE(SetNum("A", {1}, 8));
+  EXPECT_TRUE(s.StartFor("A", 1, 2, 1, 5, 6));
+  EXPECT_EQ(s.Count(), 1u);
+  uint16_t line = 0, command = 0;
+  EXPECT_EQ(s.NextFor("A", line, command), 0);
+  EXPECT_EQ(Num("A", {0}), 2);
+  EXPECT_EQ(Num("A", {1}), 8);
+}
+
+TEST_F(StackTest, LoopOnAnArrayWithoutElementsIsNotFound) {
+  ASSERT_TRUE(DimNum("I", {0}));
+  uint16_t line = 1, command = 1;
+  EXPECT_EQ(s.NextFor("I", line, command), -1);
+  EXPECT_EQ(s.LastError, erNextWithoutFor);
+  EXPECT_TRUE(s.StartFor("I", 1, 2, 1, 3, 0));
+  ASSERT_EQ(s.Count(), 2u);
+  EXPECT_EQ(s.Items[1]->DimCount, 0u);
+  EXPECT_EQ(s.NextFor("I", line, command), 0);
+}
+
+TEST_F(StackTest, NextWithoutAMatchingForFails) {
+  uint16_t line = 1, command = 1;
+  s.LastError = Untouched;
+  EXPECT_EQ(s.NextFor("J", line, command), -1);
+  EXPECT_EQ(s.LastError, erNextWithoutFor);
+  EXPECT_EQ(s.Count(), 0u);
+
+  ASSERT_TRUE(SetNum("J", {}, 3));
+  s.LastError = Untouched;
+  EXPECT_EQ(s.NextFor("J", line, command), -1);
+  EXPECT_EQ(s.LastError, erNextWithoutFor);
+  EXPECT_EQ(line, NoPosition);
+  EXPECT_EQ(command, NoPosition);
+  EXPECT_EQ(Num("J"), 3);  // stepped by the step 0 of a variable that no FOR set up
+
+  // A string variable is no loop variable.
+  ASSERT_TRUE(SetStr("K$", {}, "x"));
+  EXPECT_EQ(s.NextFor("K$", line, command), -1);
+  EXPECT_EQ(s.LastError, erNextWithoutFor);
+}
+
+TEST_F(StackTest, LoopLookupStopsAtTheNewestFrame) {
+  ASSERT_TRUE(SetNum("I", {}, 7));
+  EXPECT_TRUE(s.StartFor("J", 1, 3, 1, 2, 0));
+  ASSERT_TRUE(s.PushGosub(8, 1));
+  uint16_t line = 0, command = 0;
+  EXPECT_EQ(s.NextFor("J", line, command), -1);  // the loop was begun outside the subroutine
+  EXPECT_EQ(s.LastError, erNextWithoutFor);
+
+  EXPECT_TRUE(s.StartFor("I", 1, 2, 1, 9, 0));
+  ASSERT_EQ(s.Count(), 4u);
+  EXPECT_EQ(Num("I"), 1);
+  EXPECT_EQ(s.NextFor("I", line, command), 0);
+  EXPECT_EQ(line, 9);
+  ASSERT_TRUE(s.PopGosub(line, command));
+  EXPECT_EQ(Num("I"), 7);
+  EXPECT_EQ(Num("J"), 1);
+  EXPECT_EQ(s.NextFor("J", line, command), 0);
+  EXPECT_EQ(line, 2);
+}
+
+// ---- LastError ----
+
+TEST_F(StackTest, AccessSuccessesClearLastErrorAndOtherSuccessesKeepIt) {
+  ASSERT_TRUE(DimNum("A", {2}));
+  ASSERT_TRUE(SetStr("S$", {}, ""));
+  uint16_t line = 0, command = 0;
+  double n = 0;
+  std::string t;
+  struct Op {
+    const char* what;
+    std::function<bool()> run;
+    bool clears;
+  };
+  const Op ops[] = {
+      {"SetNumVar", [&] { return SetNum("A", {1}, 1); }, true},
+      {"GetNumVar", [&] { return GetNum("A", {1}, n); }, true},
+      {"SetStrVar", [&] { return SetStr("S$", {}, "a"); }, true},
+      {"GetStrVar", [&] { return GetStr("S$", {}, t); }, true},
+      {"GetNumVar creating", [&] { return GetNum("NEW", {}, n); }, true},
+      {"NewNumVar", [&] { return DimNum("B", {3}); }, false},
+      {"NewStrVar", [&] { return DimStr("B$", {3}); }, false},
+      {"PushGosub", [&] { return s.PushGosub(1, 1); }, false},
+      {"StartFor running", [&] { return s.StartFor("I", 1, 2, 1, 0, 0); }, false},
+      {"NextFor again", [&] { return s.NextFor("I", line, command) == 0; }, false},
+      {"NextFor finished", [&] { return s.NextFor("I", line, command) == 1; }, false},
+      {"StartFor skipping", [&] { return !s.StartFor("I", 5, 1, 1, 0, 0); }, false},
+      {"PopGosub", [&] { return s.PopGosub(line, command); }, false},
+      {"ClearStack", [&] { ClearStack(s); return s.Count() == 0; }, false},
+  };
+  for (const auto& op : ops) {
+    s.LastError = Untouched;
+    EXPECT_TRUE(op.run()) << op.what;
+    EXPECT_EQ(s.LastError, op.clears ? 0 : Untouched) << op.what;
+  }
+}
+
+// ---- running out of memory ----
+
+TEST_F(StackTest, StorageThatCannotBeObtainedPushesNothing) {
+  ASSERT_TRUE(SetNum("X", {}, 1));
+  double n = 5;
+  std::string t = "keep";
+  struct Op {
+    const char* what;
+    std::function<bool()> run;
+  };
+  const Op ops[] = {
+      {"NewNumVar", [&] { return DimNum("A", {10}); }},
+      {"NewStrVar", [&] { return DimStr("A$", {10}); }},
+      {"GetNumVar", [&] { return GetNum("B", {}, n); }},
+      {"SetNumVar", [&] { return SetNum("B", {}, 2); }},
+      {"GetStrVar", [&] { return GetStr("B$", {}, t); }},
+      {"SetStrVar", [&] { return SetStr("B$", {}, "x"); }},
+      {"StartFor", [&] { return s.StartFor("I", 1, 2, 1, 0, 0); }},
+      {"PushGosub", [&] { return s.PushGosub(1, 1); }},
+  };
+  for (const auto& op : ops) {
+    s.FailNextAllocation = true;
+    s.LastError = Untouched;
+    EXPECT_FALSE(op.run()) << op.what;
+    EXPECT_EQ(s.LastError, erNotEnoughMemory) << op.what;
+    EXPECT_EQ(s.Count(), 1u) << op.what;
+    EXPECT_FALSE(s.FailNextAllocation) << op.what;
+  }
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(t, "keep");
+  // Only the next allocation fails: the same operations succeed afterwards.
+  EXPECT_TRUE(DimNum("A", {10}));
+  EXPECT_TRUE(GetNum("B", {}, n));
+  EXPECT_EQ(n, 0);
+  EXPECT_TRUE(s.StartFor("I", 1, 2, 1, 0, 0));
+  EXPECT_TRUE(s.PushGosub(1, 1));
+  EXPECT_EQ(s.Count(), 5u);
+}
+
+TEST_F(StackTest, AccessToAnExistingVariableNeedsNoStorage) {
+  ASSERT_TRUE(SetNum("X", {}, 1));
+  s.FailNextAllocation = true;
+  EXPECT_EQ(Num("X"), 1);
+  EXPECT_TRUE(s.FailNextAllocation);
+}
+
+// ---- clearing ----
+
+TEST_F(StackTest, ClearStackEmptiesEverything) {
+  ASSERT_TRUE(DimNum("A", {100}));
+  ASSERT_TRUE(DimStr("S$", {100}));
+  ASSERT_TRUE(SetStr("S$", {99}, std::string(100, 's')));
+  ASSERT_TRUE(s.PushGosub(1, 2));
+  ASSERT_TRUE(s.StartFor("I", 1, 2, 1, 0, 0));
+  ClearStack(s);
+  EXPECT_EQ(s.Count(), 0u);
+  EXPECT_EQ(Num("A"), 0);
+  uint16_t line = 0, command = 0;
+  EXPECT_FALSE(s.PopGosub(line, command));
+}
+
+TEST(StackItem, NumbersAcceptAnArrayFromMakeUnique) {
+  TstackItem item;
+  item.Numbers = std::make_unique<double[]>(3);
+  item.Numbers[2] = 1.5;
+  EXPECT_EQ(item.Numbers[2], 1.5);
+  EXPECT_EQ(item.Numbers[0], 0);
+}
+
+}  // namespace
