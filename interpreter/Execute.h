@@ -65,6 +65,7 @@ std::string EvalStrExpr(TVariables& v);
 std::string EvalStrFactor(TVariables& v);
 constexpr int32_t MaxIndices = 1000;
 using TIndexArray = std::unique_ptr<int32_t[]>;
+// Reads up to MaxIndices indices into place (an array of MaxIndices, allocated unless place already holds one).
 int32_t EvalIndexList(TVariables& v, TIndexArray& place);
 double EvalNumArg(TVariables& v);
 std::string EvalStrArg(TVariables& v);
@@ -99,6 +100,8 @@ double FuncTrunc(TVariables& v);
 double FuncArcTan(TVariables& v);
 double FuncArcSin(TVariables& v);
 double FuncArcCos(TVariables& v);
+// ASC ( string ): the code 0..255 of the first byte, 0 for the empty text.
+double FuncAsc(TVariables& v);
 double FuncPoint(TVariables& v);
 double FuncEof(TVariables& v);
 

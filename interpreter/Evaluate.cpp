@@ -1,0 +1,626 @@
+// Evaluate: the run-time expression evaluator, which computes while it reads the text.
+#include "Execute.h"
+
+#include "Numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <new>
+
+namespace {
+
+// Nesting level of the evaluation in progress. The interpreter runs on the GUI thread only, and nested
+// evaluations (parentheses, NOT, arguments, index lists) all pass through the guard below.
+int EvalDepth = 0;
+
+// Scratch of one variable read: the name (Token is overwritten by the reads that follow it) and the index
+// array. One per nesting level, kept from one read to the next, so that a read allocates nothing once warm.
+struct TReadFrame {
+  std::string Name;
+  TIndexArray Indices;
+};
+TReadFrame ReadFrames[MaxEvalDepth + 2];
+
+TReadFrame& CurrentFrame() {
+  const int depth = EvalDepth < 0 ? 0 : (EvalDepth > MaxEvalDepth + 1 ? MaxEvalDepth + 1 : EvalDepth);
+  return ReadFrames[depth];
+}
+
+// Enters one nesting level; fails with "Stack overflow" beyond MaxEvalDepth levels.
+class TDepthGuard {
+ public:
+  explicit TDepthGuard(TVariables& v) : ok_(EvalDepth <= MaxEvalDepth) {
+    ++EvalDepth;
+    if (!ok_) SetError(v, erStackOverflow, 1);
+  }
+  TDepthGuard(const TDepthGuard&) = delete;
+  TDepthGuard& operator=(const TDepthGuard&) = delete;
+  ~TDepthGuard() { --EvalDepth; }
+  bool Ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+// The last token read and put back, kept so that the next read, which always starts at the same place,
+// costs nothing. Only reads of this file use it, and none is pending while other code runs (word functions
+// are entered right after a read, every entry point drops it on return), so between the put-back and the
+// next read neither Text nor Token can have changed.
+struct TPutBack {
+  const TTerminals* Owner = nullptr;
+  int32_t At = 0;
+  int32_t Next = 0;
+  int Code = 0;
+};
+TPutBack Pending;
+
+inline int Read(TVariables& v) {
+  if (Pending.Owner == &v && Pending.At == v.Cursor) {
+    Pending.Owner = nullptr;
+    v.Cursor = Pending.Next;
+    return Pending.Code;
+  }
+  Pending.Owner = nullptr;
+  return ScanToken(v);
+}
+
+// Sets Cursor back to before, where the token of that code was read.
+inline void PutBack(TVariables& v, int32_t before, int code) {
+  Pending = {&v, before, v.Cursor, code};
+  v.Cursor = before;
+}
+
+inline void DropPutBack() { Pending.Owner = nullptr; }
+
+inline bool Equals(const std::string& token, const char* word, size_t length) {
+  return token.size() == length && std::memcmp(token.data(), word, length) == 0;
+}
+
+template <size_t N>
+inline bool IsWord(const std::string& token, const char (&word)[N]) {
+  return Equals(token, word, N - 1);
+}
+
+// Reads a token; when it is not the word it is put back.
+template <size_t N>
+inline bool ReadWord(TVariables& v, const char (&word)[N]) {
+  const int32_t before = v.Cursor;
+  const int code = Read(v);
+  if (code == tkIdent && IsWord(v.Token, word)) return true;
+  PutBack(v, before, code);
+  return false;
+}
+
+enum TNumWord {
+  nwNone,
+  nwSqr,
+  nwSqrt,
+  nwAbs,
+  nwVal,
+  nwLength,
+  nwRnd,
+  nwComp,
+  nwPoint,
+  nwPow,
+  nwExp,
+  nwLog,
+  nwLn,
+  nwSin,
+  nwCos,
+  nwTan,
+  nwTrunc,
+  nwArcTan,
+  nwArcSin,
+  nwArcCos,
+  nwAsc,
+  nwPi,
+  nwEof,
+};
+
+// The built-in numeric word that a name is, by its length and first letter. The words are distinct, so this
+// finds the same word as comparing them one after another in the order of the dispatch.
+TNumWord NumWord(const std::string& t) {
+  switch (t.size()) {
+    case 2:
+      if (IsWord(t, "LN")) return nwLn;
+      if (IsWord(t, "PI")) return nwPi;
+      return nwNone;
+    case 3:
+      switch (t[0]) {
+        case 'S':
+          if (IsWord(t, "SQR")) return nwSqr;
+          if (IsWord(t, "SIN")) return nwSin;
+          return nwNone;
+        case 'A':
+          if (IsWord(t, "ABS")) return nwAbs;
+          if (IsWord(t, "ASC")) return nwAsc;
+          return nwNone;
+        case 'V': return IsWord(t, "VAL") ? nwVal : nwNone;
+        case 'R': return IsWord(t, "RND") ? nwRnd : nwNone;
+        case 'P': return IsWord(t, "POW") ? nwPow : nwNone;
+        case 'E':
+          if (IsWord(t, "EXP")) return nwExp;
+          if (IsWord(t, "EOF")) return nwEof;
+          return nwNone;
+        case 'L': return IsWord(t, "LOG") ? nwLog : nwNone;
+        case 'C': return IsWord(t, "COS") ? nwCos : nwNone;
+        case 'T': return IsWord(t, "TAN") ? nwTan : nwNone;
+        default: return nwNone;
+      }
+    case 4:
+      if (IsWord(t, "SQRT")) return nwSqrt;
+      if (IsWord(t, "COMP")) return nwComp;
+      return nwNone;
+    case 5:
+      if (IsWord(t, "POINT")) return nwPoint;
+      if (IsWord(t, "TRUNC")) return nwTrunc;
+      return nwNone;
+    case 6:
+      if (t[0] == 'L') return IsWord(t, "LENGTH") ? nwLength : nwNone;
+      if (t[0] != 'A' || t[1] != 'R' || t[2] != 'C') return nwNone;
+      if (IsWord(t, "ARCTAN")) return nwArcTan;
+      if (IsWord(t, "ARCSIN")) return nwArcSin;
+      if (IsWord(t, "ARCCOS")) return nwArcCos;
+      return nwNone;
+    default: return nwNone;
+  }
+}
+
+enum TStrWord { swNone, swStr, swChr, swNl, swSpc, swTab, swTime, swDate, swSub, swFormat, swRead };
+
+TStrWord StrWord(const std::string& t) {
+  switch (t.size()) {
+    case 3: return IsWord(t, "NL$") ? swNl : swNone;
+    case 4:
+      switch (t[0]) {
+        case 'S':
+          if (IsWord(t, "STR$")) return swStr;
+          if (IsWord(t, "SPC$")) return swSpc;
+          if (IsWord(t, "SUB$")) return swSub;
+          return swNone;
+        case 'C': return IsWord(t, "CHR$") ? swChr : swNone;
+        case 'T': return IsWord(t, "TAB$") ? swTab : swNone;
+        default: return swNone;
+      }
+    case 5:
+      if (IsWord(t, "TIME$")) return swTime;
+      if (IsWord(t, "DATE$")) return swDate;
+      if (IsWord(t, "READ$")) return swRead;
+      return swNone;
+    case 7: return IsWord(t, "FORMAT$") ? swFormat : swNone;
+    default: return swNone;
+  }
+}
+
+// The value of a number token, as atof reads it. Short integers are exact and need no parser.
+double NumberValue(const std::string& token) {
+  if (token.size() <= 15) {
+    int64_t n = 0;
+    size_t i = 0;
+    for (; i < token.size(); ++i) {
+      const unsigned digit = static_cast<unsigned char>(token[i]) - '0';
+      if (digit > 9) break;
+      n = n * 10 + digit;
+    }
+    if (i == token.size() && i > 0) return static_cast<double>(n);
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (error == std::errc() && end == token.data() + token.size()) return value;
+  return platform::Atof(token);
+}
+
+// log10 of the magnitude; 0 counts as magnitude 0.
+inline double Magnitude(double x) { return x == 0 ? 0 : std::log10(std::fabs(x)); }
+
+// Below these bounds log10 needs no evaluation: two such magnitudes cannot differ or add up beyond 300.
+constexpr double SafeHigh = 1e149;
+constexpr double SafeLow = 1e-149;
+
+inline bool IsOverflow(double sum) { return !(sum <= 1e300 && sum >= -1e300); }
+
+double NumExpr(TVariables& v);
+double AndTerm(TVariables& v);
+double NotTerm(TVariables& v);
+double Comparison(TVariables& v);
+double Sum(TVariables& v);
+double Product(TVariables& v);
+double Factor(TVariables& v);
+std::string StrExpr(TVariables& v);
+std::string StrFactor(TVariables& v);
+int32_t IndexList(TVariables& v, TIndexArray& place);
+
+// LENGTH ( string )
+double FuncLength(TVariables& v) {
+  if (Read(v) != '(') {
+    SetError(v, erLParenExpected, 1);
+    return 0;
+  }
+  const std::string s = StrExpr(v);
+  if (v.ErrorCode != 0) return 0;
+  if (Read(v) != ')') {
+    SetError(v, erRParenMissing, 1);
+    return 0;
+  }
+  return static_cast<double>(s.size());
+}
+
+// name [ [ index, ... ] ], read with the name already in the frame.
+template <typename T, typename Get>
+T ReadVariable(TVariables& v, TReadFrame& frame, Get get) {
+  T value{};
+  const int32_t before = v.Cursor;
+  int32_t count = 0;
+  const int code = Read(v);
+  if (code == '[') {
+    count = IndexList(v, frame.Indices);
+    if (v.ErrorCode != 0) return T{};
+    if (Read(v) != ']') {
+      SetError(v, erRBracketMissing, v.Cursor);
+      return T{};
+    }
+  } else {
+    PutBack(v, before, code);
+  }
+  if (!get(static_cast<uint32_t>(count), count ? frame.Indices.get() : nullptr, value)) {
+    // A stack error keeps no column, so a later error of the same command replaces it.
+    v.ErrorCode = v.VarStack->LastError;
+    return T{};
+  }
+  return value;
+}
+
+// The word functions of the other files are entered with no token put back (the word was just read), and
+// whatever they evaluate goes through the public entry points, which drop their put-back on the way out.
+double NumericName(TVariables& v) {
+  switch (NumWord(v.Token)) {
+    case nwSqr: return FuncSqr(v);
+    case nwSqrt: return FuncSqrt(v);
+    case nwAbs: return FuncAbs(v);
+    case nwVal: return FuncVal(v);
+    case nwLength: return FuncLength(v);
+    case nwRnd: return FuncRnd(v);
+    case nwComp: return FuncComp(v);
+    case nwPoint: return FuncPoint(v);
+    case nwPow: return FuncPow(v);
+    case nwExp: return FuncExp(v);
+    case nwLog: return FuncLog(v);
+    case nwLn: return FuncLn(v);
+    case nwSin: return FuncSin(v);
+    case nwCos: return FuncCos(v);
+    case nwTan: return FuncTan(v);
+    case nwTrunc: return FuncTrunc(v);
+    case nwArcTan: return FuncArcTan(v);
+    case nwArcSin: return FuncArcSin(v);
+    case nwArcCos: return FuncArcCos(v);
+    case nwAsc: return FuncAsc(v);
+    case nwPi: return 3.141592653589793;
+    case nwEof: return FuncEof(v);
+    case nwNone: break;
+  }
+  TReadFrame& frame = CurrentFrame();
+  frame.Name = v.Token;
+  // Every receiver read word begins with R; EOF, the only word after them, has been tried above.
+  if (frame.Name[0] == 'R') {
+    double value = 0;
+    if (ReadReceiverNumber(v, frame.Name, value)) return value;
+  }
+  return ReadVariable<double>(v, frame, [&](uint32_t count, const int32_t* indices, double& value) {
+    return v.VarStack->GetNumVar(frame.Name, count, indices, value);
+  });
+}
+
+std::string StringName(TVariables& v) {
+  switch (StrWord(v.Token)) {
+    case swStr: return FuncStr(v);
+    case swChr: return FuncChr(v);
+    case swNl: return std::string(1, '\n');
+    case swSpc: return FuncSpc(v);
+    case swTab: return FuncTab(v);
+    case swTime: return FuncTime(v);
+    case swDate: return FuncDate(v);
+    case swSub: return FuncSub(v);
+    case swFormat: return FuncFormat(v);
+    case swRead: return FuncRead(v);
+    case swNone: break;
+  }
+  TReadFrame& frame = CurrentFrame();
+  frame.Name = v.Token;
+  // RMODE$, RMOD$, RM$ (tried after FORMAT$) and RXMODEL$, RXSERNUM$, RXSN$ (after READ$) all begin with R.
+  if (frame.Name[0] == 'R') {
+    std::string text;
+    if (ReadReceiverText(v, frame.Name, text)) return text;
+  }
+  return ReadVariable<std::string>(v, frame, [&](uint32_t count, const int32_t* indices, std::string& value) {
+    return v.VarStack->GetStrVar(frame.Name, count, indices, value);
+  });
+}
+
+// and-term { OR and-term }
+double NumExpr(TVariables& v) {
+  TDepthGuard guard(v);
+  if (!guard.Ok()) return 0;
+  double x = AndTerm(v);
+  while (ReadWord(v, "OR")) {
+    // No short cut: the second operand is read and evaluated, with its effects, whatever the first gave.
+    const double w = AndTerm(v);
+    x = (x != 0 || w != 0) ? 1 : 0;
+  }
+  return x;
+}
+
+// not-term { AND not-term }
+double AndTerm(TVariables& v) {
+  double x = NotTerm(v);
+  while (ReadWord(v, "AND")) {
+    const double w = NotTerm(v);
+    x = (x != 0 && w != 0) ? 1 : 0;
+  }
+  return x;
+}
+
+// NOT not-term | comparison
+double NotTerm(TVariables& v) {
+  if (ReadWord(v, "NOT")) {
+    TDepthGuard guard(v);
+    if (!guard.Ok()) return 0;
+    return NotTerm(v) == 0 ? 1 : 0;
+  }
+  return Comparison(v);
+}
+
+// sum [ ( < | = | > | >= | <= | <> ) sum ]
+double Comparison(TVariables& v) {
+  const double a = Sum(v);
+  if (v.ErrorCode != 0) return 0;
+  const int32_t before = v.Cursor;
+  const int op = Read(v);
+  if (op != '<' && op != '=' && op != '>' && op != tkGreaterEqual && op != tkLessEqual && op != tkNotEqual) {
+    PutBack(v, before, op);
+    return a;
+  }
+  const double b = Sum(v);
+  if (v.ErrorCode != 0) return 0;
+  bool result;
+  switch (op) {
+    case '<': result = a < b; break;
+    case '=': result = a == b; break;
+    case '>': result = a > b; break;
+    case tkGreaterEqual: result = a >= b; break;
+    case tkLessEqual: result = a <= b; break;
+    default: result = a != b; break;
+  }
+  return result ? 1 : 0;
+}
+
+// [ + | - ] product { ( + | - ) product }
+double Sum(TVariables& v) {
+  int32_t before = v.Cursor;
+  int op = Read(v);
+  if (op != '+' && op != '-') {
+    PutBack(v, before, op);
+    op = '+';
+  }
+  double sum = 0;
+  for (;;) {
+    const double p = Product(v);
+    if (v.ErrorCode != 0) return 0;
+    sum = op == '+' ? sum + p : sum - p;
+    if (IsOverflow(sum)) {
+      SetError(v, erFloatingPointOverflow, 1);
+      return 0;
+    }
+    before = v.Cursor;
+    op = Read(v);
+    if (op != '+' && op != '-') {
+      PutBack(v, before, op);
+      return sum;
+    }
+  }
+}
+
+// factor { ( * | / ) factor }
+double Product(TVariables& v) {
+  double r = 1;
+  int op = '*';
+  for (;;) {
+    const double b = Factor(v);
+    if (v.ErrorCode != 0) return 0;
+    // The magnitude test precedes every operation, the first factor's included, so none can overflow.
+    if (op == '*') {
+      if (!(std::fabs(r) < SafeHigh && std::fabs(b) < SafeHigh) && Magnitude(r) + Magnitude(b) > 300) {
+        SetError(v, erFloatingPointOverflow, 1);
+        return 0;
+      }
+      r *= b;
+    } else {
+      if (b == 0 || std::isnan(b)) {
+        SetError(v, erDivisionByZero, 1);
+        return 0;
+      }
+      if (!(std::fabs(r) < SafeHigh && std::fabs(b) > SafeLow) && Magnitude(r) - Magnitude(b) > 300) {
+        SetError(v, erFloatingPointOverflow, 1);
+        return 0;
+      }
+      r /= b;
+    }
+    const int32_t before = v.Cursor;
+    op = Read(v);
+    if (op != '*' && op != '/') {
+      PutBack(v, before, op);
+      return r;
+    }
+  }
+}
+
+// ( expression ) | number | word | name [ [ indices ] ]
+double Factor(TVariables& v) {
+  switch (Read(v)) {
+    case '(': {
+      const double x = NumExpr(v);
+      if (v.ErrorCode != 0) return 0;
+      if (Read(v) != ')') {
+        SetError(v, erRParenMissing, 1);
+        return 0;
+      }
+      return x;
+    }
+    case tkIdent: return NumericName(v);
+    case tkInteger:
+    case tkReal: return NumberValue(v.Token);
+    default:
+      // Only unchecked text (a watch) gets here: a literal, a string name, or the text of the last token read.
+      return platform::Atof(v.Token);
+  }
+}
+
+// string-factor { + string-factor }
+std::string StrExpr(TVariables& v) {
+  TDepthGuard guard(v);
+  if (!guard.Ok()) return {};
+  std::string s = StrFactor(v);
+  if (v.ErrorCode != 0) return {};
+  for (;;) {
+    const int32_t before = v.Cursor;
+    const int code = Read(v);
+    if (code != '+') {
+      PutBack(v, before, code);
+      return s;
+    }
+    const std::string f = StrFactor(v);
+    if (v.ErrorCode != 0) return {};
+    s += f;
+  }
+}
+
+// ( string-expression ) | literal | word | name$ [ [ indices ] ]
+std::string StrFactor(TVariables& v) {
+  switch (Read(v)) {
+    case '(': {
+      std::string s = StrExpr(v);
+      if (v.ErrorCode != 0) return {};
+      const int32_t noted = v.Cursor;
+      if (Read(v) != ')') {
+        SetError(v, erRParenMissing, noted);
+        return {};
+      }
+      return s;
+    }
+    case tkStrIdent: return StringName(v);
+    case tkIdent: return {};
+    default:
+      // A literal's characters; in unchecked text also a number as written or the text of the last token.
+      return v.Token;
+  }
+}
+
+// expression { , expression }, at most MaxIndices of them; an array already in the place is used again.
+int32_t IndexList(TVariables& v, TIndexArray& place) {
+  if (!place) {
+    place.reset(new (std::nothrow) int32_t[MaxIndices]);
+    if (!place) {
+      SetError(v, erNotEnoughMemory, 1);
+      return 0;
+    }
+  }
+  int32_t n = 0;
+  for (;;) {
+    const double x = NumExpr(v);
+    place[n++] = TruncToInt32(x);
+    if (v.ErrorCode != 0) return n;
+    const int32_t before = v.Cursor;
+    const int code = Read(v);
+    if (code != ',') {
+      PutBack(v, before, code);
+      return n;
+    }
+    if (n == MaxIndices) {
+      SetError(v, erArrayTooLarge, 1);
+      return n;
+    }
+  }
+}
+
+// Runs one level for a caller outside this file, and drops the put-back before the caller reads on.
+// A text that cannot be allocated fails the expression instead of throwing.
+template <typename Level>
+auto Entry(TVariables& v, Level level) -> decltype(level(v)) {
+  decltype(level(v)) result{};
+  try {
+    result = level(v);
+  } catch (const std::exception&) {
+    SetError(v, erNotEnoughMemory, 1);
+    result = {};
+  }
+  DropPutBack();
+  return result;
+}
+
+}  // namespace
+
+double EvalNumExpr(TVariables& v) { return Entry(v, NumExpr); }
+double EvalAnd(TVariables& v) { return Entry(v, AndTerm); }
+double EvalNot(TVariables& v) { return Entry(v, NotTerm); }
+double EvalCompare(TVariables& v) { return Entry(v, Comparison); }
+double EvalSum(TVariables& v) { return Entry(v, Sum); }
+double EvalProduct(TVariables& v) { return Entry(v, Product); }
+double EvalFactor(TVariables& v) { return Entry(v, Factor); }
+std::string EvalStrExpr(TVariables& v) { return Entry(v, StrExpr); }
+std::string EvalStrFactor(TVariables& v) { return Entry(v, StrFactor); }
+
+int32_t EvalIndexList(TVariables& v, TIndexArray& place) {
+  return Entry(v, [&place](TVariables& context) { return IndexList(context, place); });
+}
+
+// ( numeric-expression )
+double EvalNumArg(TVariables& v) {
+  DropPutBack();
+  if (ScanToken(v) != '(') {
+    SetError(v, erLParenExpected, 1);
+    return 0;
+  }
+  const double x = EvalNumExpr(v);
+  if (v.ErrorCode != 0) return 0;
+  if (ScanToken(v) != ')') {
+    SetError(v, erRParenMissing, 1);
+    return 0;
+  }
+  return x;
+}
+
+// ( string-expression )
+std::string EvalStrArg(TVariables& v) {
+  DropPutBack();
+  if (ScanToken(v) != '(') {
+    SetError(v, erLParenExpected, 1);
+    return {};
+  }
+  std::string s = EvalStrExpr(v);
+  if (v.ErrorCode != 0) return {};
+  if (ScanToken(v) != ')') {
+    SetError(v, erRParenMissing, 1);
+    return {};
+  }
+  return s;
+}
+
+int32_t TruncToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483648.0) return std::numeric_limits<int32_t>::max();
+  if (value <= -2147483649.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+int64_t TruncToInt64(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+  if (value < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(value);
+}
+
+int32_t TruncLow32(double value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(TruncToInt64(value))));
+}
