@@ -1,0 +1,179 @@
+// FileCommands: the file and serial-port commands and the words EOF and READ$.
+#include "Execute.h"
+#include "FileHandle.h"
+#include "Serial.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t ReadLineMax = 10000;
+
+// The open record of a name, or nullptr with "File not opened" recorded.
+TFile* FindOpen(TVariables& v, const std::string& name) {
+  int32_t index = v.Files == nullptr ? -1 : v.Files->Find(name);
+  if (index < 0) {
+    SetError(v, erFileNotOpened, 1);
+    return nullptr;
+  }
+  return &(*v.Files)[static_cast<size_t>(index)];
+}
+
+// The head of a two-argument list: "(" s ","; false with the error recorded.
+bool ReadListHead(TExecute& e, std::string& name) {
+  if (ScanToken(e) != '(') {
+    SetError(e, erLParenExpected, 1);
+    return false;
+  }
+  name = EvalStrExpr(e);
+  if (e.ErrorCode != 0) return false;
+  if (ScanToken(e) != ',') {
+    SetError(e, erCommaExpected, 1);
+    return false;
+  }
+  return true;
+}
+
+// The closing ")" of a list, after its last expression.
+bool ReadListEnd(TExecute& e) {
+  if (e.ErrorCode != 0) return false;
+  if (ScanToken(e) != ')') {
+    SetError(e, erRParenMissing, 1);
+    return false;
+  }
+  return true;
+}
+
+// Both "(" s "," s ")".
+bool ReadTwoTexts(TExecute& e, std::string& name, std::string& text) {
+  if (!ReadListHead(e, name)) return false;
+  text = EvalStrExpr(e);
+  return ReadListEnd(e);
+}
+
+void OpenFile(TExecute& e, int32_t mode) {
+  std::string name = EvalStrArg(e);
+  if (e.ErrorCode != 0) return;
+  if (e.Files->Open(name, mode)) {
+    e.Prog->NextCommand();
+  } else {
+    SetError(e, erCannotOpenFile, 1);
+  }
+}
+
+// A file that a delete must leave alone: one that this program holds open, or a read-only one.
+bool MayNotRemove(TExecute& e, const std::string& path, const struct stat& target) {
+  if ((target.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) return true;
+  for (const auto& file : e.Files->Items) {
+    struct stat open {};
+    if (file->Handle != NoHandle && ::fstat(file->Handle, &open) == 0 && open.st_dev == target.st_dev &&
+        open.st_ino == target.st_ino)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// OPENREAD(name)
+void ExecOpenRead(TExecute& e) { OpenFile(e, 1); }
+
+// OPENWRITE(name)
+void ExecOpenWrite(TExecute& e) { OpenFile(e, 2); }
+
+// WRITE(name, text)
+void ExecWrite(TExecute& e) {
+  std::string name;
+  std::string text;
+  if (!ReadTwoTexts(e, name, text)) return;
+  TFile* file = FindOpen(e, name);
+  if (file == nullptr) return;
+  if (file->Write(text.data(), text.size())) {
+    e.Prog->NextCommand();
+  } else {
+    SetError(e, erUnableToWrite, 1);
+  }
+}
+
+// REMOVEFILE(name)
+void ExecRemoveFile(TExecute& e) {
+  std::string name = EvalStrArg(e);
+  if (e.ErrorCode != 0) return;
+  std::string path = platform::DevicePath(name);
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0 || S_ISDIR(target.st_mode)) {
+    e.Prog->NextCommand();
+    return;
+  }
+  // A device or pipe is not a file to delete, as a port name never is.
+  if (!S_ISREG(target.st_mode) || MayNotRemove(e, path, target) || ::unlink(path.c_str()) != 0) {
+    SetError(e, erUnableToRemove, 1);
+    return;
+  }
+  e.Prog->NextCommand();
+}
+
+// CLOSE(name)
+void ExecClose(TExecute& e) {
+  std::string name = EvalStrArg(e);
+  if (e.ErrorCode != 0) return;
+  if (e.Files->Close(name)) {
+    e.Prog->NextCommand();
+  } else {
+    SetError(e, erFileNotOpened, 1);
+  }
+}
+
+// SETFILEPOS(name, position)
+void ExecSetFilePos(TExecute& e) {
+  std::string name;
+  if (!ReadListHead(e, name)) return;
+  double position = EvalNumExpr(e);
+  if (!ReadListEnd(e)) return;
+  TFile* file = FindOpen(e, name);
+  if (file == nullptr) return;
+  // A position that cannot be taken (negative, or on a port) leaves the position as it was.
+  int64_t bytes = TruncToInt64(position);
+  if (bytes >= 0) platform::SeekFile(file->Handle, bytes, SEEK_SET);
+  e.Prog->NextCommand();
+}
+
+// SETUPCOMPORT(name, mode)
+void ExecSetupComPort(TExecute& e) {
+  std::string name;
+  std::string text;
+  if (!ReadTwoTexts(e, name, text)) return;
+  TFile* file = FindOpen(e, name);
+  if (file == nullptr) return;
+  platform::TSerialMode mode;
+  if (!platform::ParseSerialMode(text, mode)) {
+    SetError(e, erInvalidArgument, 1);
+    return;
+  }
+  platform::ApplySerialMode(file->Handle, mode);  // fails unnoticed on a name that is no port
+  e.Prog->NextCommand();
+}
+
+// EOF(name): 1 when the position is at or past the end. A port or pipe, whose size and position cannot be
+// known, is always at its end.
+double FuncEof(TVariables& v) {
+  std::string name = EvalStrArg(v);
+  if (v.ErrorCode != 0) return 0;
+  TFile* file = FindOpen(v, name);
+  if (file == nullptr) return 0;
+  int64_t size = 0;
+  if (!platform::FileSize(file->Handle, size)) return 1;
+  int64_t position = platform::SeekFile(file->Handle, 0, SEEK_CUR);
+  return position < 0 || size <= position ? 1 : 0;
+}
+
+// READ$(name)
+std::string FuncRead(TVariables& v) {
+  std::string name = EvalStrArg(v);
+  if (v.ErrorCode != 0) return {};
+  TFile* file = FindOpen(v, name);
+  if (file == nullptr) return {};
+  return file->ReadLine(ReadLineMax);
+}

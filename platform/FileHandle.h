@@ -1,0 +1,29 @@
+// FileHandle: the POSIX file calls behind the program's files and serial ports.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Opens a file or device under its path. Mode 1: an existing file, read only. Mode 2: read and write, created
+// (0666 less the umask) when missing, then positioned at its end. Folders and other modes are refused.
+// The descriptor is close-on-exec and never becomes the controlling terminal; -1 on failure.
+int OpenFile(const std::string& path, int mode);
+
+// Reads at most count bytes; the number read, 0 at the end, -1 on a failure. Interrupted calls are retried.
+long ReadFile(int fd, void* buffer, size_t count);
+
+// Writes every byte, going on after partial writes; false unless all count bytes were written.
+bool WriteAll(int fd, const void* bytes, size_t count);
+
+// Moves the position (whence: SEEK_SET, SEEK_CUR, SEEK_END); the new position, or -1 when refused.
+int64_t SeekFile(int fd, int64_t offset, int whence);
+
+// The size of a regular file; false for anything else (a port, a pipe) or when the query fails.
+bool FileSize(int fd, int64_t& size);
+
+void CloseFile(int fd);
+
+}  // namespace platform

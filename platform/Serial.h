@@ -1,0 +1,45 @@
+// Serial: the device-control mode text of serial ports, read and applied with termios.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <termios.h>
+#include <vector>
+
+namespace platform {
+
+enum class TModemLine : uint8_t { Unchanged, On, Off };
+
+// What a mode text asks for; every field left empty keeps the port's current setting.
+struct TSerialMode {
+  std::optional<uint32_t> Baud;      // bits per second, one of the standard rates
+  std::optional<char> Parity;        // 'n', 'e', 'o', 'm' (mark), 's' (space)
+  std::optional<int> DataBits;       // 5 to 8
+  std::optional<int> StopBits;       // 1 or 2; "1.5" is 2, which a UART sends as 1.5 with 5 data bits
+  std::optional<bool> SoftwareFlow;  // XON/XOFF both ways
+  std::optional<bool> RtsHandshake;  // input flow control on RTS
+  std::optional<bool> CtsOutput;     // output flow control on CTS
+  TModemLine Dtr = TModemLine::Unchanged;
+  TModemLine Rts = TModemLine::Unchanged;
+  // Settings that were read but that termios cannot express, as written (lower case), e.g. "dtr=hs".
+  std::vector<std::string> Ignored;
+};
+
+// Reads "baud=38400 parity=N data=8 stop=1 dtr=on" or the short form "9600,n,8,1[,x|p]", either optionally
+// after a device name ("COM1:"); letter case does not matter. False for any text it cannot read; mode
+// then holds no meaning.
+bool ParseSerialMode(std::string_view text, TSerialMode& mode);
+
+// Raw mode and what mode names, written into terminal settings.
+void SetSerialTermios(termios& settings, const TSerialMode& mode);
+
+// Puts the terminal into raw mode and changes what mode names. False when fd is not a terminal or the
+// terminal refuses the settings.
+bool ApplySerialMode(int fd, const TSerialMode& mode);
+
+// The device path of a port name: "COMn" (any case, n >= 1) is "/dev/ttyS(n-1)"; any other name is itself.
+std::string DevicePath(std::string_view name);
+
+}  // namespace platform

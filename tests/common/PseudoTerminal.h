@@ -1,0 +1,53 @@
+// PseudoTerminal: a pseudo-terminal pair that stands in for a serial port and the device at its far end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+class TPseudoTerminal {
+ public:
+  int Master = -1;
+  std::string SlavePath;  // the "port" that the code under test opens
+
+  TPseudoTerminal() {
+    Master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128] = {};
+    if (Master < 0 || ::grantpt(Master) != 0 || ::unlockpt(Master) != 0 ||
+        ::ptsname_r(Master, name, sizeof name) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal: " << errno;
+      return;
+    }
+    SlavePath = name;
+  }
+  TPseudoTerminal(const TPseudoTerminal&) = delete;
+  TPseudoTerminal& operator=(const TPseudoTerminal&) = delete;
+  ~TPseudoTerminal() {
+    if (Master >= 0) ::close(Master);
+  }
+
+  // What the far end receives: up to count bytes, waiting at most 5 s for them.
+  std::string ReadMaster(size_t count) const {
+    std::string got;
+    while (got.size() < count) {
+      pollfd waiting{Master, POLLIN, 0};
+      if (::poll(&waiting, 1, 5000) <= 0) break;
+      char buffer[256];
+      ssize_t n = ::read(Master, buffer, std::min(sizeof buffer, count - got.size()));
+      if (n <= 0) break;
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+  }
+
+  void WriteMaster(std::string_view bytes) const {
+    EXPECT_EQ(::write(Master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+};

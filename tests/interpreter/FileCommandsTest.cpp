@@ -1,0 +1,310 @@
+// Tests of the file and serial-port commands and the words EOF and READ$, run as small programs.
+#include "Execute.h"
+#include "PseudoTerminal.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+class FileCommands : public testing::Test {
+ protected:
+  TTempDir Dir;
+  TExecute e{nullptr, nullptr, nullptr};
+
+  // A string literal naming a file of the test's folder.
+  std::string File(std::string_view name) const { return "\"" + Dir.Path(name) + "\""; }
+
+  // Compiles the lines as a new program and runs it from its first command, keeping variables and open
+  // files; the result of the last ExecuteCommand: 1 at the end, -1 on an error.
+  int Run(std::initializer_list<std::string> lines) {
+    ClearProgram(*e.Prog);
+    e.Prog->LineIndex = 0;
+    e.Prog->CommandIndex = 0;
+    for (const std::string& line : lines) {
+      if (!e.Prog->AddLine(line)) {
+        ADD_FAILURE() << "does not compile: " << line;
+        return -2;
+      }
+    }
+    return Continue();
+  }
+  int Continue() {
+    for (int step = 0; step < 10000; ++step) {
+      int result = ExecuteCommand(e);
+      if (result != 0) return result;
+    }
+    ADD_FAILURE() << "the program does not end";
+    return -2;
+  }
+  // Runs and expects it to stop with the error at column 1 on the command at (line, command).
+  void ExpectError(std::initializer_list<std::string> lines, int32_t code, uint16_t line, uint16_t command = 0) {
+    EXPECT_EQ(Run(lines), -1);
+    EXPECT_EQ(e.ErrorCode, code) << ErrorText(e);
+    EXPECT_EQ(e.ErrorColumn, 1);
+    EXPECT_EQ(e.Prog->LineIndex, line);
+    EXPECT_EQ(e.Prog->CommandIndex, command);
+  }
+  std::string Str(std::string_view name) {
+    std::string value = "(unset)";
+    EXPECT_TRUE(e.VarStack->GetStrVar(name, 0, nullptr, value)) << name;
+    return value;
+  }
+  double Num(std::string_view name) {
+    double value = -99;
+    EXPECT_TRUE(e.VarStack->GetNumVar(name, 0, nullptr, value)) << name;
+    return value;
+  }
+};
+
+TEST_F(FileCommands, OpenReadOfAMissingFileFails) {
+  ExpectError({"OPENREAD(" + File("missing.txt") + ")"}, erCannotOpenFile, 0);
+  EXPECT_EQ(ErrorText(e), "Error 33: Cannot open the file");
+  EXPECT_EQ(e.Files->Count(), 0u);
+  EXPECT_FALSE(Dir.Exists("missing.txt"));
+}
+
+TEST_F(FileCommands, OpenWriteCreatesAndWriteAddsNoLineEnd) {
+  EXPECT_EQ(Run({"OPENWRITE(" + File("out.txt") + ")",
+                 "WRITE(" + File("out.txt") + ", \"a\") : WRITE(" + File("OUT.TXT") + ", \"a\")",
+                 "WRITE(" + File("out.txt") + ", \"\")", "WRITE(" + File("out.txt") + ", \"b\" + NL$)"}),
+            1);
+  EXPECT_EQ(Dir.Read("out.txt"), "aab\n");
+}
+
+TEST_F(FileCommands, WriteKeepsZeroBytes) {
+  EXPECT_EQ(Run({"OPENWRITE(" + File("z") + ") : WRITE(" + File("z") + ", \"a\" + CHR$(0) + \"b\")"}), 1);
+  EXPECT_EQ(Dir.Read("z"), std::string("a\0b", 3));
+}
+
+TEST_F(FileCommands, SameNameTwiceInAnyCaseFails) {
+  Dir.Write("data.txt", "x");
+  ASSERT_EQ(Run({"OPENREAD(" + File("data.txt") + ")"}), 1);
+  int handle = (*e.Files)[0].Handle;
+  ExpectError({"OPENWRITE(" + File("DATA.TXT") + ")"}, erCannotOpenFile, 0);
+  ASSERT_EQ(e.Files->Count(), 1u);
+  EXPECT_EQ((*e.Files)[0].Handle, handle);
+  EXPECT_EQ((*e.Files)[0].Mode, 1);
+}
+
+TEST_F(FileCommands, WriteToAReadOnlyEntryOrAnUnopenedName) {
+  Dir.Write("in.txt", "x");
+  ExpectError({"OPENREAD(" + File("in.txt") + ")", "WRITE(" + File("in.txt") + ", \"y\")"}, erUnableToWrite, 1);
+  EXPECT_EQ(e.Files->Count(), 1u);
+  EXPECT_EQ(Dir.Read("in.txt"), "x");
+  ExpectError({"WRITE(" + File("other.txt") + ", \"y\")"}, erFileNotOpened, 0);
+  EXPECT_FALSE(Dir.Exists("other.txt"));
+}
+
+TEST_F(FileCommands, OpenWriteAppendsAndReadsFromWhereSetFilePosPuts) {
+  Dir.Write("log.txt", "old\n");
+  const std::string f = File("log.txt");
+  EXPECT_EQ(Run({"OPENWRITE(" + f + ") : WRITE(" + f + ", \"new\" + NL$)", "A$ = READ$(" + f + ") : E = EOF(" + f + ")",
+                 "SETFILEPOS(" + f + ", 0) : B$ = READ$(" + f + ") : C$ = READ$(" + f + ") : F = EOF(" + f + ")"}),
+            1);
+  EXPECT_EQ(Dir.Read("log.txt"), "old\nnew\n");
+  EXPECT_EQ(Str("A$"), "");
+  EXPECT_EQ(Num("E"), 1);
+  EXPECT_EQ(Str("B$"), "old");
+  EXPECT_EQ(Str("C$"), "new");
+  EXPECT_EQ(Num("F"), 1);
+}
+
+TEST_F(FileCommands, ReadKeepsCarriageReturnAndEofFollows) {
+  Dir.Write("a.txt", "ab\r\nc");
+  const std::string f = File("a.txt");
+  EXPECT_EQ(Run({"OPENREAD(" + f + ") : E0 = EOF(" + f + ")", "A$ = READ$(" + f + ") : E1 = EOF(" + f + ")",
+                 "B$ = READ$(" + f + ") : E2 = EOF(" + f + ")", "C$ = READ$(" + f + ")"}),
+            1);
+  EXPECT_EQ(Str("A$"), "ab\r");
+  EXPECT_EQ(Str("B$"), "c");
+  EXPECT_EQ(Str("C$"), "");
+  EXPECT_EQ(Num("E0"), 0);
+  EXPECT_EQ(Num("E1"), 0);
+  EXPECT_EQ(Num("E2"), 1);
+}
+
+TEST_F(FileCommands, ZeroByteEndsALine) {
+  Dir.Write("z", std::string("x\0y", 3));
+  const std::string f = File("z");
+  EXPECT_EQ(Run({"OPENREAD(" + f + ") : A$ = READ$(" + f + ") : B$ = READ$(" + f + ")"}), 1);
+  EXPECT_EQ(Str("A$"), "x");
+  EXPECT_EQ(Str("B$"), "y");
+}
+
+TEST_F(FileCommands, EofOfAnEmptyFileIsOne) {
+  Dir.Write("empty", "");
+  EXPECT_EQ(Run({"OPENREAD(" + File("empty") + ") : E = EOF(" + File("empty") + ")"}), 1);
+  EXPECT_EQ(Num("E"), 1);
+}
+
+TEST_F(FileCommands, SetFilePosTruncatesAndIgnoresNegativePositions) {
+  Dir.Write("abc", "abcdef");
+  const std::string f = File("abc");
+  const std::pair<const char*, const char*> cases[] = {
+      {"2.9", "cdef"}, {"2", "cdef"}, {"0", "abcdef"}, {"-5", "bcdef"}, {"-0.5", "abcdef"}, {"100", ""},
+  };
+  ASSERT_EQ(Run({"OPENREAD(" + f + ")"}), 1);
+  for (const auto& [position, rest] : cases) {
+    // From byte 1, so that a position left alone shows.
+    EXPECT_EQ(Run({"SETFILEPOS(" + f + ", 1) : SETFILEPOS(" + f + ", " + position + ") : A$ = READ$(" + f + ")"}), 1)
+        << position;
+    EXPECT_EQ(Str("A$"), rest) << position;
+  }
+}
+
+TEST_F(FileCommands, SetFilePosBeyondFourGigabytes) {
+  const std::string f = File("big");
+  EXPECT_EQ(Run({"OPENWRITE(" + f + ") : SETFILEPOS(" + f + ", 4294967296 + 3) : WRITE(" + f + ", \"x\")",
+                 "E = EOF(" + f + ") : SETFILEPOS(" + f + ", 4294967296) : F = EOF(" + f + ")"}),
+            1);
+  EXPECT_EQ(std::filesystem::file_size(Dir.Path("big")), 4294967300u);
+  EXPECT_EQ(Num("E"), 1);
+  EXPECT_EQ(Num("F"), 0);  // a 32-bit comparison would find 0 <= 4 here
+}
+
+TEST_F(FileCommands, NotOpenNamesFailWithError34) {
+  const std::string f = File("never");
+  for (const std::string& line :
+       {"CLOSE(" + f + ")", "SETFILEPOS(" + f + ", 0)", "SETUPCOMPORT(" + f + ", \"baud=9600\")",
+        "A$ = READ$(" + f + ")", "E = EOF(" + f + ")", "WRITE(" + f + ", \"x\")"}) {
+    SCOPED_TRACE(line);
+    ExpectError({line}, erFileNotOpened, 0);
+    EXPECT_EQ(ErrorText(e), "Error 34: File not opened");
+  }
+}
+
+TEST_F(FileCommands, CloseTwiceAndReadAfterClose) {
+  Dir.Write("a", "x\n");
+  const std::string f = File("a");
+  ASSERT_EQ(Run({"OPENREAD(" + f + ") : CLOSE(" + File("A") + ")"}), 1);
+  EXPECT_EQ(e.Files->Count(), 0u);
+  ExpectError({"CLOSE(" + f + ")"}, erFileNotOpened, 0);
+  ExpectError({"A$ = READ$(" + f + ")"}, erFileNotOpened, 0);
+}
+
+TEST_F(FileCommands, RemoveFile) {
+  Dir.Write("plain", "x");
+  ASSERT_EQ(::mkdir(Dir.Path("folder").c_str(), 0755), 0);
+  EXPECT_EQ(Run({"REMOVEFILE(" + File("missing") + ") : REMOVEFILE(" + File("folder") + ")",
+                 "REMOVEFILE(" + File("plain") + ")"}),
+            1);
+  EXPECT_TRUE(Dir.Exists("folder"));
+  EXPECT_FALSE(Dir.Exists("plain"));
+}
+
+TEST_F(FileCommands, RemoveFileRefusesAnOpenFileAndLeavesItOpen) {
+  Dir.Write("held", "x\n");
+  const std::string f = File("held");
+  ExpectError({"OPENREAD(" + f + ")", "REMOVEFILE(" + f + ")"}, erUnableToRemove, 1);
+  EXPECT_EQ(ErrorText(e), "Error 36: Unable to remove a file");
+  EXPECT_TRUE(Dir.Exists("held"));
+  ASSERT_EQ(e.Files->Count(), 1u);
+  // Another name of the same file is refused as well.
+  ASSERT_EQ(::symlink(Dir.Path("held").c_str(), Dir.Path("alias").c_str()), 0);
+  ExpectError({"REMOVEFILE(" + File("alias") + ")"}, erUnableToRemove, 0);
+  EXPECT_EQ(Run({"A$ = READ$(" + f + ") : CLOSE(" + f + ") : REMOVEFILE(" + f + ")"}), 1);
+  EXPECT_EQ(Str("A$"), "x");
+  EXPECT_FALSE(Dir.Exists("held"));
+}
+
+// The check is on the permission bits too, so that it holds for a user (root) whom the system lets write.
+TEST_F(FileCommands, RemoveFileRefusesAReadOnlyFile) {
+  Dir.Write("ro", "x");
+  ASSERT_EQ(::chmod(Dir.Path("ro").c_str(), 0444), 0);
+  ExpectError({"REMOVEFILE(" + File("ro") + ")"}, erUnableToRemove, 0);
+  EXPECT_TRUE(Dir.Exists("ro"));
+}
+
+TEST_F(FileCommands, RemoveFileRefusesADevice) {
+  ExpectError({"REMOVEFILE(\"/dev/null\")"}, erUnableToRemove, 0);
+  EXPECT_TRUE(std::filesystem::exists("/dev/null"));
+}
+
+// Lists that the line compiler never lets through, as a handler might still find them.
+TEST_F(FileCommands, ArgumentListErrors) {
+  const std::string f = File("f");
+  const struct {
+    int32_t Code;
+    std::string Text;
+    int32_t Error;
+  } cases[] = {
+      {cmWrite, f + ", \"x\")", erLParenExpected},          {cmWrite, "(" + f + " \"x\")", erCommaExpected},
+      {cmWrite, "(" + f + ", \"x\"", erRParenMissing},      {cmSetFilePos, "(" + f + ", 1", erRParenMissing},
+      {cmSetFilePos, "(" + f + " 1)", erCommaExpected},     {cmSetupComPort, f + ", \"x\")", erLParenExpected},
+      {cmOpenRead, f, erLParenExpected},                    {cmOpenWrite, "(" + f, erRParenMissing},
+      {cmClose, f, erLParenExpected},                       {cmRemoveFile, "(" + f, erRParenMissing},
+  };
+  ASSERT_EQ(Run({"OPENWRITE(" + f + ")"}), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    ClearProgram(*e.Prog);
+    TLine line;
+    line.Commands.push_back(TCommand{c.Code, c.Text});
+    e.Prog->AppendLine(line);
+    e.Prog->LineIndex = 0;
+    e.Prog->CommandIndex = 0;
+    EXPECT_EQ(ExecuteCommand(e), -1);
+    EXPECT_EQ(e.ErrorCode, c.Error);
+    EXPECT_EQ(e.ErrorColumn, 1);
+    EXPECT_EQ(e.Prog->CommandIndex, 0);
+  }
+  EXPECT_EQ(Dir.Read("f"), "");
+  EXPECT_EQ(e.Files->Count(), 1u);
+}
+
+class ComPort : public FileCommands {
+ protected:
+  TPseudoTerminal Pty;
+  std::string Port = "\"" + Pty.SlavePath + "\"";
+
+  termios Settings() {
+    termios t{};
+    EXPECT_EQ(e.Files->Count(), 1u);
+    EXPECT_EQ(::tcgetattr((*e.Files)[0].Handle, &t), 0);
+    return t;
+  }
+};
+
+TEST_F(ComPort, SetupWriteAndRead) {
+  ASSERT_EQ(Run({"OPENWRITE(" + Port + ") : SETUPCOMPORT(" + Port + ", \"baud=9600 parity=E data=7 stop=2\")"}), 1);
+  termios t = Settings();
+  EXPECT_EQ(cfgetospeed(&t), B9600);
+  EXPECT_EQ(cfgetispeed(&t), B9600);
+  EXPECT_NE(t.c_cflag & CSTOPB, 0u);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);  // raw: a pseudo-terminal keeps neither 7 bits nor parity
+
+  ASSERT_EQ(Run({"WRITE(" + Port + ", \"hello\" + NL$)"}), 1);
+  EXPECT_EQ(Pty.ReadMaster(6), "hello\n");
+
+  Pty.WriteMaster("reply\r\n");
+  ASSERT_EQ(Run({"A$ = READ$(" + Port + ") : E = EOF(" + Port + ")"}), 1);
+  EXPECT_EQ(Str("A$"), "reply\r");
+  EXPECT_EQ(Num("E"), 1);
+}
+
+TEST_F(ComPort, UnreadableModeTextFailsAndChangesNothing) {
+  ASSERT_EQ(Run({"OPENWRITE(" + Port + ") : SETUPCOMPORT(" + Port + ", \"9600,n,8,1\")"}), 1);
+  for (const char* text : {"baud=9601", "parity=x", "baud=19200 data=9", "speed=19200"}) {
+    SCOPED_TRACE(text);
+    ExpectError({"SETUPCOMPORT(" + Port + ", \"" + text + "\")"}, erInvalidArgument, 0);
+    EXPECT_EQ(ErrorText(e), "Error 29: Invalid argument");
+    termios t = Settings();
+    EXPECT_EQ(cfgetospeed(&t), B9600);
+    EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
+  }
+}
+
+TEST_F(ComPort, SetupOfAFileIsNoError) {
+  const std::string f = File("plain.txt");
+  EXPECT_EQ(Run({"OPENWRITE(" + f + ") : SETUPCOMPORT(" + f + ", \"baud=9600\") : WRITE(" + f + ", \"ok\")"}), 1);
+  EXPECT_EQ(Dir.Read("plain.txt"), "ok");
+}
+
+}  // namespace
