@@ -33,6 +33,8 @@ class TCanvas {
 class TBitmap {
  public:
   TBitmap();
+  TBitmap(const TBitmap&) = delete;  // the canvas refers to this bitmap's own image
+  TBitmap& operator=(const TBitmap&) = delete;
   int Width() const { return image_.width(); }
   int Height() const { return image_.height(); }
   void SetSize(int width, int height);

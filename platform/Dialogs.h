@@ -47,6 +47,8 @@ class TScriptedDialogs : public IDialogs {
     std::string Caption;
     std::string Text;    // message or prompt
     std::string Value;   // value shown in an input box
+    int Type = -1;       // MessageDlg: its TMsgDlgType
+    unsigned Buttons = 0;  // MessageDlg: its buttons
   };
 
   std::deque<Answer> Answers;

@@ -4,6 +4,7 @@
 #include <string>
 
 class QPlainTextEdit;
+class QString;
 
 namespace platform {
 
@@ -22,6 +23,8 @@ class TMemoLines {
   void Set(int index, const std::string& text);
   // Adds a last line; false when the capacity refuses it.
   bool Add(const std::string& text);
+  // Whether Add would take the line now.
+  bool Fits(const std::string& text) const;
   void Delete(int index);
   void Clear();
   std::string Text() const;  // lines joined by CR LF
@@ -42,6 +45,8 @@ class TMemoLines {
   void EndUpdate();
 
  private:
+  QString Insertion(const std::string& text) const;
+
   QPlainTextEdit* edit_;
   int updateDepth_ = 0;
 };

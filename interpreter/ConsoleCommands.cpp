@@ -1,0 +1,166 @@
+// ConsoleCommands: PRINT, DISP and INPUT on the Console window, GET and MESSAGE through dialogs.
+#include "Execute.h"
+
+#include "Dialogs.h"
+#include "Numbers.h"
+#include "Unit5.h"
+
+namespace {
+
+// A variable to store into: name [ "[" index-list "]" ].
+struct TTarget {
+  int Kind = 0;  // tkIdent or tkStrIdent
+  std::string Name;
+  TIndexArray Indices;
+  int32_t Count = 0;
+};
+
+bool ReadTarget(TExecute& e, TTarget& target) {
+  target.Kind = ScanToken(e);
+  if (target.Kind != tkIdent && target.Kind != tkStrIdent) {
+    SetError(e, erIdentExpected, 1);
+    return false;
+  }
+  target.Name = e.Token;
+  const int32_t afterName = e.Cursor;
+  if (ScanToken(e) != '[') {
+    e.Cursor = afterName;
+    return true;
+  }
+  target.Count = EvalIndexList(e, target.Indices);
+  if (e.ErrorCode != 0) return false;
+  if (ScanToken(e) != ']') {
+    SetError(e, erRBracketMissing, e.Cursor);
+    return false;
+  }
+  return true;
+}
+
+// A failure of the stack is its own error, without a column.
+bool StoreNumber(TExecute& e, const TTarget& target, double value) {
+  if (e.VarStack->SetNumVar(target.Name, static_cast<uint32_t>(target.Count), target.Indices.get(), value)) return true;
+  e.ErrorCode = e.VarStack->LastError;
+  return false;
+}
+
+bool StoreText(TExecute& e, const TTarget& target, const std::string& value) {
+  if (e.VarStack->SetStrVar(target.Name, static_cast<uint32_t>(target.Count), target.Indices.get(), value)) return true;
+  e.ErrorCode = e.VarStack->LastError;
+  return false;
+}
+
+// The longest tail of text that the memo takes, cut at a UTF-8 character boundary.
+std::string FittingTail(const platform::TMemoLines& lines, const std::string& text) {
+  const auto tail = [&](size_t length) {
+    size_t start = text.size() - length;
+    while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
+    return text.substr(start);
+  };
+  size_t low = 0, high = text.size();  // the longest length whose tail fits, or 0
+  while (low < high) {
+    const size_t mid = low + (high - low + 1) / 2;
+    if (lines.Fits(tail(mid))) low = mid;
+    else high = mid - 1;
+  }
+  return tail(low);
+}
+
+// Adds a line to a Console with nothing left to drop; a line too long for it keeps its end.
+void AddToEmpty(platform::TMemoLines& lines, const std::string& text) {
+  if (!lines.Add(text)) lines.Add(FittingTail(lines, text));
+}
+
+}  // namespace
+
+// PRINT text
+void ExecPrint(TExecute& e) {
+  const std::string text = EvalStrExpr(e);
+  if (e.ErrorCode != 0) return;
+  platform::TMemoLines& lines = e.Console->Lines;
+  if (!lines.Add(text)) {
+    // A full Console drops its oldest lines until the new one fits.
+    lines.BeginUpdate();
+    bool added = false;
+    while (!added && lines.Count() > 0) {
+      lines.Delete(0);
+      added = lines.Add(text);
+    }
+    if (!added) AddToEmpty(lines, text);
+    lines.EndUpdate();
+  }
+  e.Prog->NextCommand();
+}
+
+// DISP text
+void ExecDisp(TExecute& e) {
+  const std::string text = EvalStrExpr(e);
+  if (e.ErrorCode != 0) return;
+  platform::TMemoLines& lines = e.Console->Lines;
+  if (lines.Count() > 0) lines.Set(lines.Count() - 1, text);
+  else AddToEmpty(lines, text);
+  e.Prog->NextCommand();
+}
+
+// INPUT name [ "[" index-list "]" ]
+void ExecInput(TExecute& e) {
+  TTarget target;
+  if (!ReadTarget(e, target)) return;
+  TForm5& console = *e.Console;
+  console.FNumeric = target.Kind == tkIdent ? 1 : 0;
+  if (!console.FInputActive) {
+    // A hidden Console could never take the entry.
+    if (!console.isVisible()) console.show();
+    console.BeginInput();
+  }
+  if (!console.FReady) return;  // still waiting: the run loop calls again
+  const double number = console.FNumber;
+  const std::string text = console.FText;
+  console.EndInput();
+  if (target.Kind == tkIdent ? !StoreNumber(e, target, number) : !StoreText(e, target, text)) return;
+  e.Prog->NextCommand();
+}
+
+// GET prompt "," name [ "[" index-list "]" ]
+void ExecGet(TExecute& e) {
+  const std::string prompt = EvalStrExpr(e);
+  if (e.ErrorCode != 0) return;
+  if (ScanToken(e) != ',') {
+    SetError(e, erCommaExpected, 1);
+    return;
+  }
+  TTarget target;
+  if (!ReadTarget(e, target)) return;
+  std::string value;
+  for (;;) {
+    if (!platform::Dialogs().InputQuery("Input message", prompt, value)) {
+      SetError(e, erProgramPaused, 1);
+      return;
+    }
+    if (target.Kind == tkStrIdent) {
+      if (!StoreText(e, target, value)) return;
+      break;
+    }
+    // A number is taken only as it would be written back; otherwise the query shows that form.
+    platform::DecimalSeparator() = '.';
+    const double number = platform::Atof(value);
+    std::string shown = platform::FloatToStr(number);
+    if (platform::AnsiUpperCase(shown) == platform::AnsiUpperCase(value)) {
+      if (!StoreNumber(e, target, number)) return;
+      break;
+    }
+    value = std::move(shown);
+  }
+  e.Prog->NextCommand();
+}
+
+// MESSAGE text
+void ExecMessage(TExecute& e) {
+  const std::string text = EvalStrExpr(e);
+  if (e.ErrorCode != 0) return;
+  if (platform::Dialogs().MessageDlg(text, platform::mtCustom, platform::mbOK | platform::mbCancel) ==
+      platform::mrCancel) {
+    SetError(e, erProgramPaused, 1);
+    return;
+  }
+  e.Prog->NextCommand();
+}

@@ -1,0 +1,202 @@
+// GraphCommands: the Graph window commands and the POINT function.
+#include "Execute.h"
+
+#include "Unit4.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <limits>
+#include <span>
+
+namespace {
+
+// "(" name { "," number } ")", every argument evaluated before any graph is looked up.
+bool ReadArguments(TVariables& v, std::string& name, std::span<double> numbers) {
+  if (ScanToken(v) != '(') {
+    SetError(v, erLParenExpected, 1);
+    return false;
+  }
+  name = EvalStrExpr(v);
+  if (v.ErrorCode != 0) return false;
+  for (double& number : numbers) {
+    if (ScanToken(v) != ',') {
+      SetError(v, erCommaExpected, 1);
+      return false;
+    }
+    number = EvalNumExpr(v);
+    if (v.ErrorCode != 0) return false;
+  }
+  if (ScanToken(v) != ')') {
+    SetError(v, erRParenMissing, 1);
+    return false;
+  }
+  return true;
+}
+
+bool ReadName(TVariables& v, std::string& name) { return ReadArguments(v, name, {}); }
+
+// The open graph of that name, or nullptr with "Unknown graph" recorded.
+TGraf* FindGraph(TVariables& v, const std::string& name) {
+  const int32_t index = v.Grafs ? v.Grafs->Find(name) : -1;
+  TGraf* graf = index < 0 ? nullptr : &(*v.Grafs)[static_cast<size_t>(index)];
+  if (!graf || !graf->Window || !graf->Canvas) {
+    SetError(v, erUnknownGraph, 1);
+    return nullptr;
+  }
+  return graf;
+}
+
+int Width(const TGraf& graf) { return graf.Window->FBitmap.Width(); }
+int Height(const TGraf& graf) { return graf.Window->FBitmap.Height(); }
+
+// The bitmap row of a program's y, which counts upwards from just below the picture; far points saturate.
+int32_t Row(const TGraf& graf, double y) {
+  const int64_t row = int64_t{Height(graf)} - TruncToInt32(y);
+  if (row > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (row < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(row);
+}
+
+// Moves on, then shows the changed picture.
+void Finish(TExecute& e, TGraf& graf) {
+  e.Prog->NextCommand();
+  graf.Window->PaintBoxPaint();
+}
+
+void DrawLine(TGraf& graf, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  graf.Canvas->PenColor = graf.PenColor;
+  graf.Canvas->MoveTo(x0, y0);
+  graf.Canvas->LineTo(x1, y1);
+  graf.LastX = x1;
+  graf.LastY = y1;
+}
+
+}  // namespace
+
+// OPENGRAPH(name, width, height)
+void ExecOpenGraph(TExecute& e) {
+  std::string name;
+  double size[2];
+  if (!ReadArguments(e, name, size)) return;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen || size[0] > screen->size().width() - 50 || size[1] > screen->size().height() - 50 ||
+      !e.Grafs->Open(name, TruncToInt32(size[0]), TruncToInt32(size[1]))) {
+    SetError(e, erGraphicsNotOpened, 1);
+    return;
+  }
+  e.Prog->NextCommand();
+}
+
+// CLOSEGRAPH(name)
+void ExecCloseGraph(TExecute& e) {
+  const std::string name = EvalStrArg(e);
+  if (e.ErrorCode != 0) return;
+  const int32_t index = e.Grafs->Find(name);
+  if (index < 0) {
+    SetError(e, erUnknownGraph, 1);
+    return;
+  }
+  e.Grafs->Delete(static_cast<size_t>(index));
+  e.Prog->NextCommand();
+}
+
+// SETPOINT(name, x, y), also SETP and PSET
+void ExecSetPoint(TExecute& e) {
+  std::string name;
+  double point[2];
+  if (!ReadArguments(e, name, point)) return;
+  TGraf* graf = FindGraph(e, name);
+  if (!graf) return;
+  const int32_t x = TruncToInt32(point[0]);
+  const int32_t y = Row(*graf, point[1]);
+  graf->Canvas->SetPixel(x, y, graf->PenColor);
+  graf->LastX = x;
+  graf->LastY = y;
+  Finish(e, *graf);
+}
+
+// SETCOLOR(name, red, green, blue): no clamping, so a component above 255 carries into the next one.
+void ExecSetColor(TExecute& e) {
+  std::string name;
+  double rgb[3];
+  if (!ReadArguments(e, name, rgb)) return;
+  TGraf* graf = FindGraph(e, name);
+  if (!graf) return;
+  const uint32_t color = static_cast<uint32_t>(TruncToInt32(rgb[0])) +
+                         static_cast<uint32_t>(TruncToInt32(rgb[1])) * 256u +
+                         static_cast<uint32_t>(TruncToInt32(rgb[2])) * 65536u;
+  graf->PenColor = static_cast<int32_t>(color);
+  e.Prog->NextCommand();
+}
+
+// PLOT(name, x, y): a line from the last point
+void ExecPlot(TExecute& e) {
+  std::string name;
+  double point[2];
+  if (!ReadArguments(e, name, point)) return;
+  TGraf* graf = FindGraph(e, name);
+  if (!graf) return;
+  DrawLine(*graf, graf->LastX, graf->LastY, TruncToInt32(point[0]), Row(*graf, point[1]));
+  Finish(e, *graf);
+}
+
+// LINE(name, x1, y1, x2, y2)
+void ExecLine(TExecute& e) {
+  std::string name;
+  double ends[4];
+  if (!ReadArguments(e, name, ends)) return;
+  TGraf* graf = FindGraph(e, name);
+  if (!graf) return;
+  DrawLine(*graf, TruncToInt32(ends[0]), Row(*graf, ends[1]), TruncToInt32(ends[2]), Row(*graf, ends[3]));
+  Finish(e, *graf);
+}
+
+// CLEAR(name)
+void ExecClear(TExecute& e) {
+  std::string name;
+  if (!ReadName(e, name)) return;
+  TGraf* graf = FindGraph(e, name);
+  if (!graf) return;
+  graf->Canvas->BrushColor = 0;
+  graf->Canvas->FillRect(0, 0, Width(*graf), Height(*graf));
+  Finish(e, *graf);
+}
+
+// CLEARH(name, row): the row counted from the top; PenColor stays for the next PLOT or LINE
+void ExecClearH(TExecute& e) {
+  std::string name;
+  double row[1];
+  if (!ReadArguments(e, name, row)) return;
+  TGraf* graf = FindGraph(e, name);
+  if (!graf) return;
+  const int32_t y = TruncToInt32(row[0]);
+  graf->Canvas->PenColor = 0;
+  graf->Canvas->MoveTo(0, y);
+  graf->Canvas->LineTo(Width(*graf), y);
+  Finish(e, *graf);
+}
+
+// CLEARV(name, column)
+void ExecClearV(TExecute& e) {
+  std::string name;
+  double column[1];
+  if (!ReadArguments(e, name, column)) return;
+  TGraf* graf = FindGraph(e, name);
+  if (!graf) return;
+  const int32_t x = TruncToInt32(column[0]);
+  graf->Canvas->PenColor = 0;
+  graf->Canvas->MoveTo(x, 0);
+  graf->Canvas->LineTo(x, Height(*graf));
+  Finish(e, *graf);
+}
+
+// POINT(name, x, y): the pixel's colour, -1 outside the picture, 0 after an error
+double FuncPoint(TVariables& v) {
+  std::string name;
+  double point[2];
+  if (!ReadArguments(v, name, point)) return 0;
+  TGraf* graf = FindGraph(v, name);
+  if (!graf) return 0;
+  return graf->Canvas->Pixel(TruncToInt32(point[0]), Row(*graf, point[1]));
+}

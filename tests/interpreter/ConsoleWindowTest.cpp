@@ -1,0 +1,188 @@
+// The Console window: layout, the entry's looks and limits, and the Enter handshake.
+#include "Numbers.h"
+#include "Unit5.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConsoleWindowTest : public testing::Test {
+ protected:
+  TForm5 console{nullptr};
+
+  void Key(Qt::Key key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(console.Edit, &press);
+  }
+  void Type(const QString& text) {
+    for (QChar c : text) Key(static_cast<Qt::Key>(c.toUpper().unicode()), QString(c));
+  }
+  void Enter() { Key(Qt::Key_Return, QStringLiteral("\r")); }
+  QColor EntryColour() const { return console.Edit->palette().color(QPalette::Base); }
+  bool Idle() const {
+    return console.FInputActive == 0 && console.FReady == 0 && console.Edit->toPlainText().isEmpty() &&
+           EntryColour() == QApplication::palette(console.Edit).color(QPalette::Button) &&
+           console.Edit->frameShape() == QFrame::NoFrame;
+  }
+};
+
+TEST_F(ConsoleWindowTest, NewConsoleIsAnIdleSizeableToolWindow) {
+  EXPECT_EQ(console.windowTitle(), "Console");
+  EXPECT_TRUE(console.windowFlags().testFlag(Qt::Tool));
+  EXPECT_EQ(console.size(), QSize(471, 392));
+  EXPECT_NE(console.minimumSize(), console.maximumSize());
+  EXPECT_EQ(console.font().family(), "Arial");
+  EXPECT_EQ(console.Memo->objectName(), "Memo");
+  EXPECT_TRUE(console.Memo->isReadOnly());
+  EXPECT_EQ(console.Memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(console.Memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(console.Memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(console.Edit->objectName(), "Edit");
+  EXPECT_EQ(console.Edit->height(), 31);
+  EXPECT_EQ(console.Edit->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(console.Lines.MaxLines, ConsoleMaxLines);
+  EXPECT_EQ(console.Lines.MaxChars, ConsoleMaxChars);
+  EXPECT_TRUE(console.FText.empty());
+  EXPECT_EQ(console.FNumeric, 0);
+  EXPECT_TRUE(Idle());
+
+  console.show();
+  EXPECT_EQ(console.Edit->geometry(), QRect(0, 392 - 31, 471, 31));
+  EXPECT_EQ(console.Memo->geometry(), QRect(0, 0, 471, 392 - 31));
+}
+
+TEST_F(ConsoleWindowTest, NumericEntryIsOfferedBackInItsNormalForm) {
+  struct Case {
+    std::string Typed;
+    bool AcceptedAtOnce;
+    std::string Shown;  // after the first Enter
+    double Number;
+  };
+  const Case cases[] = {
+      {"1.50", false, "1.5", 1.5},  {"12abc", false, "12", 12},  {"", false, "0", 0},
+      {"1e3", false, "1000", 1000}, {"1E3", false, "1000", 1000}, {" 5", false, "5", 5},
+      {"abc", false, "0", 0},       {"1.5", true, "1.5", 1.5},   {"-42", true, "-42", -42},
+      {"1.5e-7", true, "1.5e-7", 1.5e-7},  // as written but for the small e: taken as it is
+      {"1,5", false, "1", 1},
+  };
+  for (const Case& c : cases) {
+    console.EndInput();
+    console.FNumeric = 1;
+    console.SetEntryText(c.Typed);
+    char key = '\r';
+    console.EditKeyPress(key);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(console.FReady, c.AcceptedAtOnce ? 1 : 0) << c.Typed;
+    EXPECT_EQ(console.EntryText(), c.Shown) << c.Typed;
+    if (!c.AcceptedAtOnce) {
+      key = '\r';
+      console.EditKeyPress(key);
+      EXPECT_EQ(console.FReady, 1) << c.Typed;
+    }
+    EXPECT_EQ(console.FNumber, c.Number) << c.Typed;
+    EXPECT_EQ(console.EntryText(), c.Shown) << c.Typed;  // the text stays until EndInput
+  }
+  EXPECT_EQ(platform::DecimalSeparator(), '.');
+}
+
+TEST_F(ConsoleWindowTest, TextEntryIsTakenWhole) {
+  console.FNumeric = 0;
+  console.SetEntryText("  Hello, 1.50 ");
+  char key = '\r';
+  console.EditKeyPress(key);
+  EXPECT_EQ(console.FReady, 1);
+  EXPECT_EQ(console.FText, "  Hello, 1.50 ");
+  key = 'x';
+  console.EditKeyPress(key);  // any other key passes through untouched
+  EXPECT_EQ(key, 'x');
+}
+
+TEST_F(ConsoleWindowTest, TypedEnterAcceptsWithoutAddingALineAndTabIsACharacter) {
+  console.show();
+  console.BeginInput();
+  Type("ab");
+  Key(Qt::Key_Tab, QStringLiteral("\t"));
+  Type("c");
+  Enter();
+  EXPECT_EQ(console.EntryText(), "ab\tc");
+  EXPECT_EQ(console.FReady, 1);
+  EXPECT_EQ(console.FText, "ab\tc");
+  Key(Qt::Key_Enter, QStringLiteral("\r"));  // the keypad's Enter as well
+  EXPECT_EQ(console.Edit->blockCount(), 1);
+}
+
+TEST_F(ConsoleWindowTest, EnterWhileIdleIsAcceptedForTheNextInput) {
+  ASSERT_TRUE(Idle());
+  Type("7");
+  Enter();
+  EXPECT_EQ(console.FReady, 1);
+  EXPECT_EQ(console.FText, "7");
+  EXPECT_EQ(console.FInputActive, 0);
+}
+
+TEST_F(ConsoleWindowTest, EntryHoldsAtMostAThousandCharacters) {
+  console.SetEntryText(std::string(ConsoleEntryMaxLength - 1, 'x'));
+  console.Edit->moveCursor(QTextCursor::End);
+  Type("ab");
+  EXPECT_EQ(console.EntryText(), std::string(ConsoleEntryMaxLength - 1, 'x') + "a");
+  // A selection makes room for what replaces it.
+  console.Edit->moveCursor(QTextCursor::Start);
+  console.Edit->moveCursor(QTextCursor::Right, QTextCursor::KeepAnchor);
+  Type("y");
+  EXPECT_EQ(console.EntryText().size(), size_t{ConsoleEntryMaxLength});
+  EXPECT_EQ(console.EntryText()[0], 'y');
+
+  console.SetEntryText("12345");
+  QApplication::clipboard()->setText(QString(2000, 'p'));
+  console.Edit->paste();
+  EXPECT_EQ(console.EntryText().size(), size_t{ConsoleEntryMaxLength});
+}
+
+TEST_F(ConsoleWindowTest, BeginAndEndInputSwitchTheEntry) {
+  console.show();
+  console.BeginInput();
+  EXPECT_EQ(console.FInputActive, 1);
+  EXPECT_EQ(EntryColour(), QApplication::palette(console.Edit).color(QPalette::Base));
+  EXPECT_NE(console.Edit->frameShape(), QFrame::NoFrame);
+  EXPECT_EQ(console.focusWidget(), console.Edit);
+  console.SetEntryText("5");
+  char key = '\r';
+  console.EditKeyPress(key);
+  EXPECT_EQ(console.FReady, 1);
+  console.EndInput();
+  EXPECT_TRUE(Idle());
+}
+
+TEST_F(ConsoleWindowTest, BeginInputDoesNotShowAHiddenConsole) {
+  console.BeginInput();
+  EXPECT_EQ(console.FInputActive, 1);
+  EXPECT_FALSE(console.isVisible());
+}
+
+TEST_F(ConsoleWindowTest, ClearConsoleReturnsToIdleFromAnyState) {
+  console.Lines.Add("output");
+  console.BeginInput();
+  console.SetEntryText("typed");
+  char key = '\r';
+  console.EditKeyPress(key);
+  ASSERT_EQ(console.FReady, 1);
+  ClearConsole(console);
+  EXPECT_EQ(console.Lines.Count(), 0);
+  EXPECT_TRUE(Idle());
+}
+
+TEST_F(ConsoleWindowTest, OutputRefusesALineAtCapacity) {
+  console.Lines.MaxLines = 2;
+  EXPECT_TRUE(console.Lines.Add("1"));
+  EXPECT_TRUE(console.Lines.Add("2"));
+  EXPECT_FALSE(console.Lines.Add("3"));
+  EXPECT_EQ(console.Lines.Count(), 2);
+  EXPECT_EQ(console.Lines.Get(1), "2");
+}
+
+}  // namespace

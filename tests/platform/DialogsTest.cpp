@@ -1,0 +1,185 @@
+// The dialog interface: the scripted dialogs' queue and log, and the Qt dialogs driven by a timer.
+#include "Dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace platform;
+
+TEST(ScriptedDialogs, AnswersInOrderAndLogsWhatWasShown) {
+  TScriptedDialogs dialogs;
+  dialogs.Queue(mrCancel);
+  dialogs.Queue(mrOk, "typed");
+  dialogs.Queue(mrOk, "/tmp/a.vxp");
+  dialogs.Queue(mrCancel, "ignored");
+  EXPECT_EQ(dialogs.MessageDlg("Sure?", mtCustom, mbOK | mbCancel), mrCancel);
+  std::string value = "start";
+  EXPECT_TRUE(dialogs.InputQuery("Input message", "Your name", value));
+  EXPECT_EQ(value, "typed");
+  std::string path = "old";
+  EXPECT_TRUE(dialogs.OpenFileName("Open", "*.vxp", path));
+  EXPECT_EQ(path, "/tmp/a.vxp");
+  path = "kept";
+  EXPECT_FALSE(dialogs.SaveFileName("Save", "*.vxp", path));
+  EXPECT_EQ(path, "kept");
+  EXPECT_TRUE(dialogs.Answers.empty());
+
+  ASSERT_EQ(dialogs.Log.size(), 4u);
+  EXPECT_EQ(dialogs.Log[0].Kind, "MessageDlg");
+  EXPECT_EQ(dialogs.Log[0].Text, "Sure?");
+  EXPECT_EQ(dialogs.Log[0].Type, mtCustom);
+  EXPECT_EQ(dialogs.Log[0].Buttons, unsigned{mbOK | mbCancel});
+  EXPECT_EQ(dialogs.Log[1].Kind, "InputQuery");
+  EXPECT_EQ(dialogs.Log[1].Caption, "Input message");
+  EXPECT_EQ(dialogs.Log[1].Text, "Your name");
+  EXPECT_EQ(dialogs.Log[1].Value, "start");
+  EXPECT_EQ(dialogs.Log[2].Kind, "OpenFileName");
+  EXPECT_EQ(dialogs.Log[2].Value, "old");
+  EXPECT_EQ(dialogs.Log[3].Kind, "SaveFileName");
+}
+
+TEST(ScriptedDialogs, CancelledInputKeepsTheValue) {
+  TScriptedDialogs dialogs;
+  dialogs.Queue(mrCancel, "not taken");
+  std::string value = "before";
+  EXPECT_FALSE(dialogs.InputQuery("c", "p", value));
+  EXPECT_EQ(value, "before");
+}
+
+TEST(ScriptedDialogs, UnansweredDialogIsReportedAndCancelled) {
+  TScriptedDialogs dialogs;
+  std::vector<std::string> unanswered;
+  dialogs.OnUnanswered = [&](const TScriptedDialogs::Shown& shown) { unanswered.push_back(shown.Kind); };
+  EXPECT_EQ(dialogs.MessageDlg("x", mtWarning, mbYes | mbNo), mrCancel);
+  std::string value = "v";
+  EXPECT_FALSE(dialogs.InputQuery("c", "p", value));
+  EXPECT_EQ(value, "v");
+  EXPECT_EQ(unanswered, (std::vector<std::string>{"MessageDlg", "InputQuery"}));
+  EXPECT_EQ(dialogs.Log.size(), 2u);
+}
+
+TEST(ScriptedDialogsDeathTest, UnansweredWithoutHandlerAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TScriptedDialogs dialogs;
+  EXPECT_DEATH(dialogs.MessageDlg("nobody answers", mtCustom, mbOK), "nobody answers");
+}
+
+TEST(Dialogs, InstalledImplementationIsUsedUntilRemoved) {
+  TScriptedDialogs dialogs;
+  dialogs.Queue(mrYes);
+  SetDialogs(&dialogs);
+  EXPECT_EQ(&Dialogs(), &dialogs);
+  EXPECT_EQ(Dialogs().MessageDlg("q", mtConfirmation, mbYes | mbNo), mrYes);
+  SetDialogs(nullptr);
+  EXPECT_NE(&Dialogs(), &dialogs);
+}
+
+// Runs action on the modal dialog as soon as it is shown.
+void WhenModal(std::function<void(QWidget*)> action) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, action] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      action(modal);
+    }
+  });
+  timer->start();
+}
+
+void ClickButton(QMessageBox* box, const QString& text) {
+  for (QAbstractButton* button : box->buttons())
+    if (button->text().remove('&') == text) {
+      button->click();
+      return;
+    }
+  ADD_FAILURE() << "no button " << text.toStdString();
+  box->reject();
+}
+
+TEST(QtDialogs, MessageBoxShowsTheButtonsAskedAndReturnsThePressedOne) {
+  SetDialogs(nullptr);
+  struct Case {
+    TMsgDlgType Type;
+    unsigned Buttons;
+    QString Press;  // empty: Escape
+    int Result;
+    QMessageBox::Icon Icon;
+    int ButtonCount;
+  };
+  const Case cases[] = {
+      {mtCustom, mbOK | mbCancel, "OK", mrOk, QMessageBox::NoIcon, 2},
+      {mtCustom, mbOK | mbCancel, "Cancel", mrCancel, QMessageBox::NoIcon, 2},
+      {mtCustom, mbOK | mbCancel, "", mrCancel, QMessageBox::NoIcon, 2},
+      {mtConfirmation, mbYes | mbNo, "Yes", mrYes, QMessageBox::Question, 2},
+      {mtConfirmation, mbYes | mbNo, "", mrNo, QMessageBox::Question, 2},
+      {mtWarning, mbYes | mbNo | mbCancel, "No", mrNo, QMessageBox::Warning, 3},
+      {mtError, mbOK, "", mrOk, QMessageBox::Critical, 1},
+      {mtInformation, mbOK, "OK", mrOk, QMessageBox::Information, 1},
+  };
+  for (const Case& c : cases) {
+    QString shownText;
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+    int shownButtons = 0;
+    WhenModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) {
+        ADD_FAILURE() << "not a message box";
+        modal->close();
+        return;
+      }
+      shownText = box->text();
+      shownIcon = box->icon();
+      shownButtons = static_cast<int>(box->buttons().size());
+      if (c.Press.isEmpty()) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box, &escape);
+      } else {
+        ClickButton(box, c.Press);
+      }
+    });
+    EXPECT_EQ(Dialogs().MessageDlg("Hello", c.Type, c.Buttons), c.Result) << c.Press.toStdString();
+    EXPECT_EQ(shownText, "Hello");
+    EXPECT_EQ(shownIcon, c.Icon);
+    EXPECT_EQ(shownButtons, c.ButtonCount);
+  }
+}
+
+TEST(QtDialogs, InputQueryShowsCaptionPromptAndValue) {
+  SetDialogs(nullptr);
+  QString title, label, initial;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QInputDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    title = dialog->windowTitle();
+    label = dialog->labelText();
+    initial = dialog->textValue();
+    dialog->setTextValue(QString::fromUtf8("ĺ entered"));
+    dialog->accept();
+  });
+  std::string value = "first";
+  EXPECT_TRUE(Dialogs().InputQuery("Input message", "Frequency?", value));
+  EXPECT_EQ(title, "Input message");
+  EXPECT_EQ(label, "Frequency?");
+  EXPECT_EQ(initial, "first");
+  EXPECT_EQ(value, "ĺ entered");
+
+  WhenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+  value = "kept";
+  EXPECT_FALSE(Dialogs().InputQuery("c", "p", value));
+  EXPECT_EQ(value, "kept");
+}
+
+}  // namespace
