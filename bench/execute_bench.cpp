@@ -1,0 +1,64 @@
+// Benchmark: commands executed per second by the command step, on loops as programs write them.
+#include "Execute.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string_view>
+
+namespace {
+
+// One iteration is one call of ExecuteCommand; a program that ends starts again from its first line.
+void Run(benchmark::State& state, std::initializer_list<std::string_view> lines) {
+  TExecute e(nullptr, nullptr, nullptr);
+  for (std::string_view line : lines) {
+    if (!e.Prog->AddLine(line)) {
+      state.SkipWithError("the program does not compile");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    const int r = ExecuteCommand(e);
+    if (r != 0) {
+      if (r < 0) {
+        state.SkipWithError("the program failed");
+        return;
+      }
+      ResetRunContext(e);
+    }
+  }
+  state.counters["statements/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+}
+
+void OneLineLoop(benchmark::State& state) { Run(state, {"FOR I = 1 TO 3000000 : X = X + I : NEXT I"}); }
+
+void ThreeLineLoop(benchmark::State& state) { Run(state, {"FOR I = 1 TO 3000000", "X = X + I", "NEXT I"}); }
+
+void GosubLoop(benchmark::State& state) {
+  Run(state, {"FOR I = 1 TO 3000000 : GOSUB ADD : NEXT I : END", "@ADD : X = X + I : RETURN"});
+}
+
+// A loop among the variables of a larger program: every lookup passes over them.
+void LoopAmongVariables(benchmark::State& state) {
+  Run(state, {"A1 = 1 : A2 = 2 : A3 = 3 : A4 = 4 : A5 = 5 : F$ = \"x\" : DIM T(100)",
+              "FOR I = 1 TO 3000000 : X = X + I * 2 : IF X > 1E12 THEN X = 0", "NEXT I"});
+}
+
+BENCHMARK(OneLineLoop);
+BENCHMARK(ThreeLineLoop);
+BENCHMARK(GosubLoop);
+BENCHMARK(LoopAmongVariables);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,299 @@
+// ExecuteStatements: the command loop step, its dispatch table and the control-flow commands.
+#include "Execute.h"
+#include "Ticks.h"
+
+#include <QApplication>
+
+#include <iterator>
+#include <string>
+
+namespace {
+
+// The system beep. Without an application object (benchmarks) there is nothing to beep with.
+void MessageBeep() {
+  if (QCoreApplication::instance()) QApplication::beep();
+}
+
+// Moves the counter to the position of a frame or loop, then past it.
+void ResumeAfter(TProgram& prog, uint16_t line, uint16_t command) {
+  prog.LineIndex = line;
+  prog.CommandIndex = command;
+  prog.NextCommand();
+}
+
+// Searches the program from its first command for the label held in e.Token; the counter stays on it.
+// Not found: the counter goes back to where it was and the jump fails.
+void JumpToLabel(TExecute& e, uint16_t line, uint16_t command) {
+  TProgram& prog = *e.Prog;
+  prog.LineIndex = 0;
+  prog.CommandIndex = 0;
+  do {
+    const TCommand* c = prog.CurrentCommand();
+    if (c && c->Code == cmLabel && c->Text == e.Token) return;
+  } while (prog.NextCommand());
+  prog.LineIndex = line;
+  prog.CommandIndex = command;
+  SetError(e, erUnknownLabel, 1);
+}
+
+bool IsWord(int token, const TTerminals& s, std::string_view word) { return token == tkIdent && s.Token == word; }
+
+// Empty command, LABEL, REM
+void ExecNop(TExecute& e) { e.Prog->NextCommand(); }
+
+// ELSE: the THEN part has run; the ELSE part is the rest of the line.
+void ExecElse(TExecute& e) {
+  ++e.Prog->LineIndex;
+  e.Prog->CommandIndex = 0;
+}
+
+// BEEP
+void ExecBeep(TExecute& e) {
+  MessageBeep();
+  e.Prog->NextCommand();
+}
+
+// STOP: reported as an error; the next call moves past it.
+void ExecStop(TExecute& e) { SetError(e, erStoppedBySTOP, 1); }
+
+// END: ExecuteCommand returns 1 before it gets here.
+void ExecEnd(TExecute&) {}
+
+struct TDispatch {
+  int32_t Code;
+  void (*Handler)(TExecute&);
+};
+
+constexpr TDispatch Dispatch[] = {
+    {cmNop, ExecNop},
+    {cmLet, ExecLet},
+    {cmDim, ExecDim},
+    {cmPrint, ExecPrint},
+    {cmGoto, ExecGoto},
+    {cmGosub, ExecGosub},
+    {cmReturn, ExecReturn},
+    {cmFor, ExecFor},
+    {cmOpenRead, ExecOpenRead},
+    {cmOpenWrite, ExecOpenWrite},
+    {cmNext, ExecNext},
+    {cmIf, ExecIf},
+    {cmElse, ExecElse},
+    {cmLabel, ExecNop},
+    {cmRem, ExecNop},
+    {cmBeep, ExecBeep},
+    {cmStop, ExecStop},
+    {cmDelay, ExecDelay},
+    {cmInput, ExecInput},
+    {cmOpenGraph, ExecOpenGraph},
+    {cmCloseGraph, ExecCloseGraph},
+    {cmPlot, ExecPlot},
+    {cmLine, ExecLine},
+    {cmMessage, ExecMessage},
+    {cmWrite, ExecWrite},
+    {cmRemoveFile, ExecRemoveFile},
+    {cmClose, ExecClose},
+    {cmDisp, ExecDisp},
+    {cmClear, ExecClear},
+    {cmClearH, ExecClearH},
+    {cmClearV, ExecClearV},
+    {cmSetPoint, ExecSetPoint},
+    {cmGet, ExecGet},
+    {cmSetColor, ExecSetColor},
+    {cmEnd, ExecEnd},
+    {cmSetFilePos, ExecSetFilePos},
+    {cmSetupComPort, ExecSetupComPort},
+    {cmStart, ExecStart},
+};
+
+constexpr bool CoversEveryCode() {
+  if (std::size(Dispatch) != static_cast<size_t>(CommandCodeCount)) return false;
+  for (size_t i = 0; i < std::size(Dispatch); ++i) {
+    if (Dispatch[i].Code != cmFirst + static_cast<int32_t>(i)) return false;
+  }
+  return true;
+}
+static_assert(CoversEveryCode(), "the dispatch table holds every command code once, in order");
+
+}  // namespace
+
+int ExecuteCommand(TExecute& e) {
+  TProgram& prog = *e.Prog;
+  if (e.DelayUntil != 0) {
+    if (platform::GetTickCount() < e.DelayUntil) return 0;
+    e.DelayUntil = 0;
+    prog.NextCommand();
+  }
+  if (e.ErrorCode == erStoppedBySTOP) prog.NextCommand();
+  const TCommand* command = prog.CurrentCommand();
+  if (!command) return 1;
+  e.Load(command->Text);
+  const uint32_t slot = static_cast<uint32_t>(command->Code - cmFirst);
+  if (slot >= std::size(Dispatch)) {
+    // Only a program built without the line compiler can hold such a code.
+    SetError(e, erGeneralError, 1);
+    return -1;
+  }
+  if (command->Code == cmEnd) return 1;
+  Dispatch[slot].Handler(e);
+  return e.ErrorCode != 0 ? -1 : 0;
+}
+
+// DIM name [( dim, dim, ... )]
+void ExecDim(TExecute& e) {
+  const int kind = ScanToken(e);
+  if (kind != tkIdent && kind != tkStrIdent) {
+    SetError(e, erGeneralError, 1);
+    return;
+  }
+  const std::string name = e.Token;
+  const int32_t afterName = e.Cursor;
+  TIndexArray dims;
+  int32_t count = 0;
+  if (ScanToken(e) == '(') {
+    count = EvalIndexList(e, dims);
+    if (e.ErrorCode != 0) return;
+    if (ScanToken(e) != ')') {
+      SetError(e, erRParenMissing, 1);
+      return;
+    }
+  } else {
+    e.Cursor = afterName;
+  }
+  // Dimensions arrive truncated to signed integers; the stack reads them as unsigned sizes.
+  const auto* sizes = reinterpret_cast<const uint32_t*>(dims.get());
+  const uint32_t n = static_cast<uint32_t>(count);
+  const bool made = kind == tkIdent ? e.VarStack->NewNumVar(name, n, sizes) : e.VarStack->NewStrVar(name, n, sizes);
+  if (!made) e.ErrorCode = e.VarStack->LastError;
+  if (e.ErrorCode == 0) e.Prog->NextCommand();
+}
+
+// FOR name = start TO limit [STEP step]
+void ExecFor(TExecute& e) {
+  if (ScanToken(e) != tkIdent) {
+    SetError(e, erIdentExpected, 1);
+    return;
+  }
+  const std::string name = e.Token;
+  if (ScanToken(e) != '=') {
+    SetError(e, erEqualExpected, 1);
+    return;
+  }
+  const double start = EvalNumExpr(e);
+  if (e.ErrorCode != 0) return;
+  if (!IsWord(ScanToken(e), e, "TO")) {
+    SetError(e, erToExpected, 1);
+    return;
+  }
+  const double limit = EvalNumExpr(e);
+  if (e.ErrorCode != 0) return;
+  double step = 1.0;
+  const int32_t afterLimit = e.Cursor;
+  if (IsWord(ScanToken(e), e, "STEP")) {
+    step = EvalNumExpr(e);
+    if (e.ErrorCode != 0) return;
+  } else {
+    e.Cursor = afterLimit;
+  }
+  TProgram& prog = *e.Prog;
+  Tstack& stack = *e.VarStack;
+  stack.LastError = 0;
+  if (stack.StartFor(name, start, limit, step, prog.LineIndex, prog.CommandIndex)) {
+    prog.NextCommand();
+    return;
+  }
+  // A loop variable that could not be made is no reason to skip the body.
+  if (stack.LastError == erNotEnoughMemory) {
+    e.ErrorCode = stack.LastError;
+    return;
+  }
+  for (;;) {
+    if (!prog.NextCommand()) {
+      SetError(e, erForWithoutNext, 1);
+      return;
+    }
+    const TCommand* c = prog.CurrentCommand();
+    if (c && c->Code == cmNext && c->Text == name) break;
+  }
+  prog.NextCommand();
+}
+
+// NEXT name
+void ExecNext(TExecute& e) {
+  if (ScanToken(e) != tkIdent) {
+    SetError(e, erIdentExpected, 1);
+    return;
+  }
+  uint16_t line = 0;
+  uint16_t command = 0;
+  switch (e.VarStack->NextFor(e.Token, line, command)) {
+    case 0:
+      ResumeAfter(*e.Prog, line, command);
+      break;
+    case 1:
+      e.Prog->NextCommand();
+      break;
+    default:
+      e.ErrorCode = e.VarStack->LastError;
+      break;
+  }
+}
+
+// GOTO label
+void ExecGoto(TExecute& e) {
+  const uint16_t line = e.Prog->LineIndex;
+  const uint16_t command = e.Prog->CommandIndex;
+  ScanToken(e);
+  JumpToLabel(e, line, command);
+}
+
+// GOSUB label: the frame is pushed before the label is searched, and stays when it is not found.
+void ExecGosub(TExecute& e) {
+  const uint16_t line = e.Prog->LineIndex;
+  const uint16_t command = e.Prog->CommandIndex;
+  ScanToken(e);
+  if (!e.VarStack->PushGosub(line, command)) {
+    e.ErrorCode = e.VarStack->LastError;
+    return;
+  }
+  JumpToLabel(e, line, command);
+}
+
+// RETURN
+void ExecReturn(TExecute& e) {
+  uint16_t line = 0;
+  uint16_t command = 0;
+  if (!e.VarStack->PopGosub(line, command)) {
+    e.ErrorCode = e.VarStack->LastError;
+    return;
+  }
+  ResumeAfter(*e.Prog, line, command);
+}
+
+// IF condition THEN commands [ELSE commands]: only exactly 1 is true.
+void ExecIf(TExecute& e) {
+  const double condition = EvalNumExpr(e);
+  if (e.ErrorCode != 0) return;
+  TProgram& prog = *e.Prog;
+  if (condition == 1.0) {
+    prog.NextCommand();
+    return;
+  }
+  // A false condition goes on after the first ELSE of the line, whichever IF it belongs to (so with a false a,
+  // IF a THEN IF b THEN x ELSE y runs y), or else at the next line.
+  const uint16_t line = prog.LineIndex;
+  while (prog.LineIndex == line) {
+    if (!prog.NextCommand()) return;
+    const TCommand* c = prog.CurrentCommand();
+    if (c && c->Code == cmElse) {
+      prog.NextCommand();
+      return;
+    }
+  }
+}
+
+// DELAY milliseconds: the counter stays until ExecuteCommand sees the deadline pass.
+void ExecDelay(TExecute& e) {
+  const double milliseconds = EvalNumExpr(e);
+  if (e.ErrorCode != 0) return;
+  e.DelayUntil = static_cast<uint32_t>(TruncToInt32(milliseconds)) + platform::GetTickCount();
+}

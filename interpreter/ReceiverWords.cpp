@@ -1,0 +1,242 @@
+// ReceiverWords: assignment, and the receiver words that set and read values through the host.
+#include "Execute.h"
+#include "Numbers.h"
+
+#include <string_view>
+
+const char* const ModeNames[15] = {"CW",  "AM",  "FMN", "FMW", "LSB", "USB", "FMM", "FSK",
+                                   "SAM", "DAB", "FM3", "FM6", "AMN", "DSB", "ISB"};
+
+namespace {
+
+constexpr int32_t SquelchRecordSize = sizeof(TSquelchRecord);
+
+enum class TConversion { Plain, Frequency, Squelch };
+
+struct TSetWord {
+  std::string_view Word;
+  int32_t Message;
+  TConversion Conversion;
+};
+
+// In the order of comparison.
+constexpr TSetWord SetWords[] = {
+    {"RFREQUENCY", hcSetFrequency, TConversion::Frequency},
+    {"RFREQ", hcSetFrequency, TConversion::Frequency},
+    {"RFR", hcSetFrequency, TConversion::Frequency},
+    {"RVOLUME", hcSetVolume, TConversion::Plain},
+    {"RVOL", hcSetVolume, TConversion::Plain},
+    {"RV", hcSetVolume, TConversion::Plain},
+    {"RSQUELCH", hcSetSquelch, TConversion::Squelch},
+    {"RSQ", hcSetSquelch, TConversion::Squelch},
+    {"RPOWER", hcSetPower, TConversion::Plain},
+    {"RPWR", hcSetPower, TConversion::Plain},
+    {"RATTEN", hcSetAttenuator, TConversion::Plain},
+    {"RATT", hcSetAttenuator, TConversion::Plain},
+    {"RIFGAIN", hcSetIfGain, TConversion::Plain},
+    {"RIFG", hcSetIfGain, TConversion::Plain},
+    {"RIFGAINDB", hcSetIfGainDb, TConversion::Plain},
+    {"RIFGDB", hcSetIfGainDb, TConversion::Plain},
+    {"RAGC", hcSetAgc, TConversion::Plain},
+    {"RPREAMP", hcSetPreamp, TConversion::Plain},
+};
+
+struct TReadWord {
+  std::string_view Word;
+  int32_t ValueCode;
+  TConversion Conversion;
+};
+
+// In the order of comparison.
+constexpr TReadWord ReadWords[] = {
+    {"RFREQUENCY", hcFrequency, TConversion::Frequency},
+    {"RFREQ", hcFrequency, TConversion::Frequency},
+    {"RFR", hcFrequency, TConversion::Frequency},
+    {"RVOLUME", hcVolume, TConversion::Plain},
+    {"RVOL", hcVolume, TConversion::Plain},
+    {"RV", hcVolume, TConversion::Plain},
+    {"RSSDBM", hcSignalDbm, TConversion::Plain},
+    {"RSS", hcSignal, TConversion::Plain},
+    {"RSSTRENGTH", hcSignal, TConversion::Plain},
+    {"RSQ", hcSquelch, TConversion::Squelch},
+    {"RSQUELCH", hcSquelch, TConversion::Squelch},
+    {"RPOWER", hcPower, TConversion::Plain},
+    {"RPWR", hcPower, TConversion::Plain},
+    {"RATTEN", hcAttenuator, TConversion::Plain},
+    {"RATT", hcAttenuator, TConversion::Plain},
+    {"RPREAMP", hcPreamp, TConversion::Plain},
+    {"RAGC", hcAgc, TConversion::Plain},
+    {"RIFGAIN", hcIfGain, TConversion::Plain},
+    {"RIFG", hcIfGain, TConversion::Plain},
+    {"RIFGAINDB", hcIfGainDb, TConversion::Plain},
+    {"RIFGDB", hcIfGainDb, TConversion::Plain},
+};
+
+struct TModeText {
+  std::string_view Text;
+  int32_t Mode;
+  int32_t Param;  // wparam of the hcSetModeParam that follows, 0 for none
+};
+
+// In the order of comparison.
+constexpr TModeText ModeTexts[] = {
+    {"FM4", 3, 0},  {"FMW", 3, 0},  {"WFM", 3, 0},   {"FM-W", 3, 0}, {"FM1", 2, 6500}, {"FM2", 2, 17000},
+    {"FMN", 2, 0},  {"FM-N", 2, 0}, {"NFM", 2, 0},   {"AM", 1, 0},   {"LSB", 4, 0},    {"CW", 0, 0},
+    {"USB", 5, 0},  {"ISB", 14, 0}, {"DSB", 13, 0},  {"AMS", 8, 0},  {"SAM", 8, 0},    {"DAB", 9, 0},
+    {"FMM", 6, 0},  {"FM3", 6, 0},
+};
+
+// Every receiver word begins with R; other names skip the search.
+template <typename Entry, size_t N>
+const Entry* FindWord(const Entry (&table)[N], std::string_view name) {
+  if (name.empty() || name[0] != 'R') return nullptr;
+  for (const Entry& entry : table) {
+    if (entry.Word == name) return &entry;
+  }
+  return nullptr;
+}
+
+bool IsModeWord(std::string_view name) { return name == "RMODE$" || name == "RM$" || name == "RMOD$"; }
+
+// Hertz up to 2,000,000,000; above, tens of hertz with bit 31 set (31 bits of them).
+int32_t FrequencyWord(double megahertz) {
+  const int64_t hertz = TruncToInt64(megahertz * 1'000'000.0);
+  if (hertz <= 2'000'000'000) return TruncLow32(megahertz * 1'000'000.0);
+  const uint32_t tens = static_cast<uint32_t>(TruncLow32(megahertz * 100'000.0)) & 0x7FFFFFFFu;
+  return static_cast<int32_t>(tens | 0x80000000u);
+}
+
+double FrequencyValue(int32_t word) {
+  const uint32_t bits = static_cast<uint32_t>(word);
+  if ((bits & 0x80000000u) == 0) return bits * 0.000001;
+  return (bits & 0x7FFFFFFFu) * 0.00001;
+}
+
+void ReceiverFailed(TVariables& v) { SetError(v, erReceiverError, 1); }
+
+void SendNumber(TExecute& e, const TSetWord& word, double value) {
+  int32_t result = 0;
+  switch (word.Conversion) {
+    case TConversion::Frequency:
+      result = e.CallHost(word.Message, FrequencyWord(value), 0, nullptr);
+      break;
+    case TConversion::Squelch: {
+      TSquelchRecord record;
+      record.Level = TruncLow32(value);
+      result = e.CallHost(word.Message, 1, SquelchRecordSize, &record);
+      break;
+    }
+    case TConversion::Plain:
+      result = e.CallHost(word.Message, TruncLow32(value), 0, nullptr);
+      break;
+  }
+  if (result == HostFailure) ReceiverFailed(e);
+}
+
+void SendMode(TExecute& e, const std::string& value) {
+  const std::string text = platform::AnsiUpperCase(value);
+  for (const TModeText& mode : ModeTexts) {
+    if (mode.Text != text) continue;
+    const int32_t result = e.CallHost(hcSetMode, mode.Mode, 0, nullptr);
+    if (mode.Param != 0) e.CallHost(hcSetModeParam, mode.Param, 0, nullptr);
+    if (result == HostFailure) ReceiverFailed(e);
+    return;
+  }
+  ReceiverFailed(e);
+}
+
+}  // namespace
+
+// [LET] target[[index, ...]] = value
+void ExecLet(TExecute& e) {
+  const int kind = ScanToken(e);
+  const std::string target = e.Token;
+  const int32_t afterTarget = e.Cursor;
+  TIndexArray indices;
+  int32_t count = 0;
+  if (ScanToken(e) == '[') {
+    count = EvalIndexList(e, indices);
+    if (e.ErrorCode != 0) return;
+    if (ScanToken(e) != ']') {
+      SetError(e, erRBracketMissing, e.Cursor);
+      return;
+    }
+  } else {
+    e.Cursor = afterTarget;
+  }
+  if (ScanToken(e) != '=') {
+    SetError(e, erEqualExpected, afterTarget);
+    return;
+  }
+  const uint32_t n = static_cast<uint32_t>(count);
+  if (kind == tkIdent) {
+    const double value = EvalNumExpr(e);
+    if (e.ErrorCode != 0) return;
+    if (const TSetWord* word = FindWord(SetWords, target)) {
+      SendNumber(e, *word, value);
+    } else if (!e.VarStack->SetNumVar(target, n, indices.get(), value)) {
+      e.ErrorCode = e.VarStack->LastError;
+      return;
+    }
+  } else if (kind == tkStrIdent) {
+    const std::string value = EvalStrExpr(e);
+    if (e.ErrorCode != 0) return;
+    if (IsModeWord(target)) {
+      SendMode(e, value);
+    } else if (!e.VarStack->SetStrVar(target, n, indices.get(), value)) {
+      e.ErrorCode = e.VarStack->LastError;
+      return;
+    }
+  } else {
+    SetError(e, erGeneralError, 1);
+  }
+  if (e.ErrorCode == 0) e.Prog->NextCommand();
+}
+
+double ReadSquelch(TVariables& v) {
+  TSquelchRecord record;
+  if (v.CallHost(hcGetValue, hcSquelch, SquelchRecordSize, &record) == HostFailure) {
+    ReceiverFailed(v);
+    return 0;
+  }
+  return static_cast<uint32_t>(record.Level);
+}
+
+bool ReadReceiverNumber(TVariables& v, const std::string& name, double& value) {
+  const TReadWord* word = FindWord(ReadWords, name);
+  if (!word) return false;
+  if (word->Conversion == TConversion::Squelch) {
+    value = ReadSquelch(v);
+    return true;
+  }
+  const int32_t result = v.CallHost(hcGetValue, word->ValueCode, 0, nullptr);
+  if (result == HostFailure) {
+    ReceiverFailed(v);
+    value = 0;
+  } else {
+    value = word->Conversion == TConversion::Frequency ? FrequencyValue(result) : result;
+  }
+  return true;
+}
+
+bool ReadReceiverText(TVariables& v, const std::string& name, std::string& text) {
+  if (IsModeWord(name)) {
+    const int32_t mode = v.CallHost(hcGetValue, hcMode, 0, nullptr);
+    if (mode >= 0 && mode < static_cast<int32_t>(std::size(ModeNames))) {
+      text = ModeNames[mode];
+    } else {
+      ReceiverFailed(v);
+      text = "?";
+    }
+    return true;
+  }
+  if (name == "RXMODEL$") {
+    text = HostParamsText(v.Params, HostParamsModelOffset);
+    return true;
+  }
+  if (name == "RXSERNUM$" || name == "RXSN$") {
+    text = HostParamsText(v.Params, HostParamsSerialOffset);
+    return true;
+  }
+  return false;
+}

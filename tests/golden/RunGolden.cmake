@@ -1,0 +1,47 @@
+# Runs one golden program through vxrun and compares its output with the expected file.
+# Inputs: VXRUN, PROGRAM, EXPECTED, ARGS_FILE (optional file of options, shell-quoted).
+set(args)
+if(EXISTS "${ARGS_FILE}")
+  file(READ "${ARGS_FILE}" text)
+  string(STRIP "${text}" text)
+  separate_arguments(args UNIX_COMMAND "${text}")
+endif()
+
+execute_process(COMMAND "${VXRUN}" ${args} "${PROGRAM}"
+  OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+
+# The exit status must agree with the result line, the last line of the output.
+string(REGEX REPLACE "\n$" "" trimmed "${output}")
+string(REGEX REPLACE ".*\n" "" last "${trimmed}")
+if(last STREQUAL "Program ended")
+  set(wanted 0)
+elseif(last MATCHES "^\\[[0-9]+,[0-9]+\\] - ")
+  set(wanted 2)
+elseif(last MATCHES "^Stopped after [0-9]+ steps ")
+  set(wanted 3)
+elseif(last MATCHES " at line  [0-9]+, command [0-9]+$")
+  set(wanted 1)
+else()
+  message(FATAL_ERROR "vxrun gave no result line (status ${status}):\n${output}\n${errors}")
+endif()
+if(NOT status STREQUAL wanted)
+  message(FATAL_ERROR "vxrun exited with ${status}, its result line says ${wanted}:\n${output}\n${errors}")
+endif()
+
+if("$ENV{VARNEX_GOLDEN_UPDATE}")
+  file(WRITE "${EXPECTED}" "${output}")
+  message(STATUS "wrote ${EXPECTED}")
+  return()
+endif()
+
+if(NOT EXISTS "${EXPECTED}")
+  message(FATAL_ERROR "no ${EXPECTED}; the output was:\n${output}")
+endif()
+file(READ "${EXPECTED}" expected)
+if(NOT output STREQUAL expected)
+  get_filename_component(name "${EXPECTED}" NAME_WE)
+  set(actual "${CMAKE_CURRENT_BINARY_DIR}/${name}.actual")
+  file(WRITE "${actual}" "${output}")
+  execute_process(COMMAND diff -u "${EXPECTED}" "${actual}" OUTPUT_VARIABLE difference)
+  message(FATAL_ERROR "output differs from ${EXPECTED}:\n${difference}")
+endif()
