@@ -79,6 +79,7 @@ struct TLine {
 struct TSyntax : TTerminals {
   std::unique_ptr<TLine> Line;  // freed by the next compilation or FreeCompiledLine
   TCommand Current;             // the command being filled; moved into Line when appended
+  int32_t Depth = 0;            // nesting depth of the check in progress (bounded by MaxSyntaxDepth)
 };
 
 // Largest number of lines in a program and of commands in a line: the counter is 16-bit.
