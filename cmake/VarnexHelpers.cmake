@@ -26,3 +26,17 @@ function(varnex_test target)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
+
+# A plug-in: a shared library with the suffix .ZEQ and no prefix that exports only the four entry points. It
+# carries its own copy of the static libraries and the shell's entry points, and a file-version record.
+function(varnex_module target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/shell/entry/PluginEntry.cpp)
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".ZEQ")
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} varnex_interpreter varnex_shell varnex_platform)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_compile_definitions(${target} PRIVATE
+    VARNEX_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} VARNEX_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    VARNEX_VERSION_PATCH=${PROJECT_VERSION_PATCH} VARNEX_VERSION_TWEAK=0)
+  varnex_warnings(${target})
+endfunction()
