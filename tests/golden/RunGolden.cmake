@@ -1,13 +1,20 @@
 # Runs one golden program through vxrun and compares its output with the expected file.
-# Inputs: VXRUN, PROGRAM, EXPECTED, ARGS_FILE (optional file of options, shell-quoted).
+# Inputs: VXRUN, PROGRAM, EXPECTED, ARGS_FILE (optional file of options, shell-quoted), SCRIPT_FILE (optional
+# user script) and WORK_DIR (emptied, then the working folder of the run).
 set(args)
 if(EXISTS "${ARGS_FILE}")
   file(READ "${ARGS_FILE}" text)
   string(STRIP "${text}" text)
   separate_arguments(args UNIX_COMMAND "${text}")
 endif()
+if(EXISTS "${SCRIPT_FILE}")
+  list(APPEND args --script "${SCRIPT_FILE}")
+endif()
 
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
 execute_process(COMMAND "${VXRUN}" ${args} "${PROGRAM}"
+  WORKING_DIRECTORY "${WORK_DIR}"
   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
 
 # The exit status must agree with the result line, the last line of the output.
@@ -19,6 +26,8 @@ elseif(last MATCHES "^\\[[0-9]+,[0-9]+\\] - ")
   set(wanted 2)
 elseif(last MATCHES "^Stopped after [0-9]+ steps ")
   set(wanted 3)
+elseif(last MATCHES "^No Console entry left for INPUT at line  [0-9]+, command [0-9]+$")
+  set(wanted 5)
 elseif(last MATCHES " at line  [0-9]+, command [0-9]+$")
   set(wanted 1)
 else()

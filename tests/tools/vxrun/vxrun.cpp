@@ -2,21 +2,33 @@
 #include "Dialogs.h"
 #include "Execute.h"
 #include "HostInterface.h"
+#include "Numbers.h"
+#include "Opener.h"
 #include "Ticks.h"
+#include "Unit4.h"
 #include "Unit5.h"
 
 #include <QApplication>
+#include <QImage>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,12 +38,15 @@ constexpr int ExitRunError = 1;
 constexpr int ExitSyntaxError = 2;
 constexpr int ExitStepLimit = 3;
 constexpr int ExitUsage = 4;
+constexpr int ExitInputExhausted = 5;
 
 const char* const Usage = R"(usage: vxrun [options] program.vxp
 
-Compiles the program line by line and runs it headless. Prints the Console's lines, the log of host
-requests and one result line. Exit status: 0 program ended, 1 run-time error, 2 syntax error (printed as
-"[line,column] - message"), 3 step limit reached, 4 bad usage.
+Compiles the program line by line and runs it headless. Prints the Console's lines, what the user typed and
+answered, the texts that START opened, the open Graph windows, chosen files, the log of host requests and
+one result line. Exit status: 0 program ended, 1 run-time error, 2 syntax error (printed as
+"[line,column] - message"), 3 step limit reached, 4 bad usage, 5 INPUT waits and the script holds no
+further Console entry (result line "No Console entry left for INPUT at line  L, command C").
 
 Receiver (the host callback):
   --value CODE=N          a read of value code CODE (e.g. 0x0B00, the signal) answers N; for the squelch
@@ -48,6 +63,44 @@ Receiver (the host callback):
   --serial TEXT           host parameter block with this serial number (RXSERNUM$)
   --params-size N         size word of that block (a short block: texts past N read as empty)
 
+The user (Console entries and dialogs):
+  --script FILE           the user's side of the run, one step a line (below)
+  Script lines, each kind used in its own order as the program asks for it; blank lines and lines that
+  start with # are skipped:
+    console TEXT          when INPUT waits: the entry line is set to TEXT (everything after "console ",
+                          blanks included) and Enter is pressed. The Console checks a numeric entry: a
+                          text that does not read back as written (1.50) is replaced by the number's
+                          text (1.5) and not yet accepted.
+    console-enter         when INPUT waits: Enter on what the entry line shows
+    console-wait N        INPUT waits N calls before the next console line is used
+    input TEXT            the next input query (GET) answers OK with TEXT (everything after "input "; a
+                          bare "input" enters the empty text)
+    input-cancel          the next input query answers Cancel
+    message ok            the next message box (MESSAGE) answers OK
+    message cancel        the next message box answers Cancel
+  A dialog with no answer left is reported on stderr and answered Cancel; an answer written for the other
+  kind of dialog is used all the same and marked in the output. INPUT waiting with no console line left
+  ends the run (exit 5); so does INPUT without --script. Under "== user ==" the output lists every
+  dialog shown with its answer, and every console line used with what the Console made of it, in order.
+  --resume-paused         after "Program paused" (Cancel in GET or MESSAGE), log it and run the command
+                          again; not after a dialog that the script had no answer for
+
+START:
+  START never opens anything here: a recorder stands in for the desktop's opener and appends each text it
+  is given, and a line feed, to a log; the texts are printed under "== opened ==".
+  --opener-log FILE       keep that log in FILE (emptied first); by default it is a temporary file
+
+Graphs and files, at the end of the run:
+  Every open graph is printed under "== graphs ==": its key, its caption, its size and the CRC-32 of its
+  pixels (each the colour 0x00BBGGRR as four bytes, lowest first, rows from the top), then a line per
+  colour with its pixel count (at most 16), and for a picture of at most 64 x 40 pixels and 28 colours
+  its rows, one symbol a pixel: "." black, "#" white, a to z the other colours in the order of value.
+  --png-dir DIR           also write each open graph's picture to DIR/KEY.png (DIR made if missing) and
+                          read it back to check it; characters of the key other than letters, digits,
+                          "-", "_" and "." become "_" in the file name
+  --show-file NAME        print the bytes of file NAME under "== files ==", escaped as C does (\r, \n,
+                          \t, \\, \", other bytes below 32 or above 126 as \xHH); repeatable
+
 Run:
   --max-steps N           stop after N calls of the command step (exit 3)
   --resume-stop           after STOP, log it and go on with the next command
@@ -59,9 +112,7 @@ Run:
   --help                  this text
 )";
 
-// What the command line asks for. Console entries, dialog answers, the opener recorder and picture output
-// of the Graph windows are further fields here, each read by ParseOptions and applied in PrepareRun or
-// Report.
+// What the command line asks for: each field is read by ParseOptions and used by one step of the run.
 struct TFailRule {
   int32_t Message = 0;
   std::optional<int32_t> ValueCode;
@@ -89,6 +140,11 @@ struct TRunOptions {
   std::string Model;
   std::string Serial;
   std::optional<uint32_t> ParamsSize;
+  std::string ScriptFile;
+  bool ResumeAfterPause = false;
+  std::string OpenerLog;
+  std::string PngDir;
+  std::vector<std::string> ShownFiles;
 };
 
 // ---- the scripted receiver
@@ -371,6 +427,18 @@ bool ParseOptions(int argc, char** argv, TRunOptions& options, bool& help) {
       if (arg == "--max-steps") options.MaxSteps = n;
       else if (arg == "--pump-every") options.PumpEvery = n;
       else options.ClockStart = static_cast<uint32_t>(n);
+    } else if (arg == "--script" || arg == "--opener-log" || arg == "--png-dir") {
+      if (!value(v)) return false;
+      if (v.empty()) {
+        std::cerr << "vxrun: " << arg << " wants a name\n";
+        return false;
+      }
+      (arg == "--script" ? options.ScriptFile : arg == "--opener-log" ? options.OpenerLog : options.PngDir) = v;
+    } else if (arg == "--show-file") {
+      if (!value(v)) return false;
+      options.ShownFiles.push_back(v);
+    } else if (arg == "--resume-paused") {
+      options.ResumeAfterPause = true;
     } else if (arg == "--resume-stop") {
       options.ResumeAfterStop = true;
     } else if (arg == "--real-clock") {
@@ -394,6 +462,454 @@ bool ParseOptions(int argc, char** argv, TRunOptions& options, bool& help) {
   return true;
 }
 
+// ---- text helpers
+
+// The bytes as a C string literal would write them, without the quotes.
+std::string Escaped(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      default:
+        if (u < 32 || u > 126) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02X", u);
+          out += hex;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+std::string Quoted(std::string_view bytes) { return "\"" + Escaped(bytes) + "\""; }
+
+std::string Position(const TProgram& prog) {
+  return "at line  " + std::to_string(prog.LineIndex + 1) + ", command " + std::to_string(prog.CommandIndex + 1);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream contents;
+  contents << in.rdbuf();
+  bytes = contents.str();
+  return true;
+}
+
+// ---- the user's script
+
+struct TConsoleStep {
+  enum TKind { Type, Enter, Wait };
+  TKind Kind = Type;
+  std::string Text;     // Type: the entry line's new text
+  long long Calls = 0;  // Wait: waiting calls of INPUT to let pass
+  long long Left = 0;   // Wait: of those, still to come
+};
+
+struct TDialogAnswer {
+  bool ForMessage = false;  // written for a message box, else for an input query
+  platform::TScriptedDialogs::Answer Answer;
+};
+
+struct TScript {
+  std::deque<TConsoleStep> Console;
+  std::vector<TDialogAnswer> Dialogs;
+};
+
+// Adds one script line to the script; false for a line that is none of the script's forms.
+bool ReadScriptLine(const std::string& line, TScript& script) {
+  // The text after "word " (or the empty text after a bare word), when the line starts so.
+  const auto after = [&](std::string_view word) -> std::optional<std::string> {
+    if (line == word) return std::string();
+    if (line.size() > word.size() && line.compare(0, word.size(), word) == 0 && line[word.size()] == ' ')
+      return line.substr(word.size() + 1);
+    return std::nullopt;
+  };
+  long long calls = 0;
+  if (line == "console-enter") {
+    script.Console.push_back({TConsoleStep::Enter, {}, 0, 0});
+  } else if (const auto count = after("console-wait")) {
+    if (!ParseInt(*count, calls) || calls < 1) return false;
+    script.Console.push_back({TConsoleStep::Wait, {}, calls, calls});
+  } else if (const auto text = after("console")) {
+    script.Console.push_back({TConsoleStep::Type, *text, 0, 0});
+  } else if (line == "input-cancel") {
+    script.Dialogs.push_back({false, {platform::mrCancel, {}}});
+  } else if (const auto entry = after("input")) {
+    script.Dialogs.push_back({false, {platform::mrOk, *entry}});
+  } else if (line == "message ok" || line == "message cancel") {
+    script.Dialogs.push_back({true, {line == "message ok" ? platform::mrOk : platform::mrCancel, {}}});
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Reads the script file; false with a message on stderr.
+bool ReadScript(const std::string& path, TScript& script) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "vxrun: cannot read the script " << path << "\n";
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    if (!ReadScriptLine(line, script)) {
+      std::cerr << "vxrun: " << path << ":" << number << ": not a script line: " << line << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- the user: Console entries and dialogs
+
+// One thing the user did at the Console, placed among the dialogs by the dialogs shown before it.
+struct TUserEvent {
+  size_t DialogsBefore = 0;
+  std::string Text;
+};
+
+struct TUser {
+  TScript Script;
+  platform::TScriptedDialogs Dialogs;
+  std::vector<size_t> Unanswered;  // indices into Dialogs.Log
+  std::vector<TUserEvent> Events;
+};
+
+// Queues the script's dialog answers; a dialog beyond them is reported and answered Cancel.
+void PrepareDialogs(TUser& user) {
+  for (const TDialogAnswer& answer : user.Script.Dialogs) user.Dialogs.Answers.push_back(answer.Answer);
+  user.Dialogs.OnUnanswered = [&user](const platform::TScriptedDialogs::Shown& shown) {
+    std::cerr << "vxrun: the script has no answer for " << shown.Kind << " " << Quoted(shown.Text)
+              << "; answering Cancel\n";
+    user.Unanswered.push_back(user.Dialogs.Log.size() - 1);
+  };
+  platform::SetDialogs(&user.Dialogs);
+}
+
+bool InputWaits(const TForm5& console) { return console.FInputActive && !console.FReady; }
+
+// What the Console made of an Enter.
+std::string EntryOutcome(const TForm5& console) {
+  if (!console.FReady) return "not accepted, the entry shows " + Quoted(console.EntryText());
+  if (console.FNumeric) return "accepted " + platform::FloatToStr(console.FNumber);
+  return "accepted " + Quoted(console.FText);
+}
+
+// Sets the entry line as a user who selects it and types over it, within the entry's length limit.
+void TypeOver(TForm5& console, const std::string& text) {
+  console.SetEntryText(QString::fromStdString(text).left(ConsoleEntryMaxLength).toStdString());
+}
+
+void PressEnter(TForm5& console) {
+  char key = '\r';
+  console.EditKeyPress(key);
+}
+
+// Serves a waiting INPUT with the next console line; false when the script holds none.
+bool ServeInput(TExecute& e, TUser& user) {
+  std::deque<TConsoleStep>& steps = user.Script.Console;
+  if (steps.empty()) return false;
+  TConsoleStep& step = steps.front();
+  TForm5& console = *e.Console;
+  std::string text;
+  switch (step.Kind) {
+    case TConsoleStep::Wait:
+      if (--step.Left > 0) return true;
+      text = "INPUT waited " + std::to_string(step.Calls) + (step.Calls == 1 ? " call " : " calls ") +
+             Position(*e.Prog);
+      break;
+    case TConsoleStep::Type:
+      TypeOver(console, step.Text);
+      PressEnter(console);
+      text = "console " + Quoted(step.Text) + " + Enter " + Position(*e.Prog) + ": " + EntryOutcome(console);
+      break;
+    case TConsoleStep::Enter:
+      PressEnter(console);
+      text = "console Enter " + Position(*e.Prog) + ": " + EntryOutcome(console);
+      break;
+  }
+  user.Events.push_back({user.Dialogs.Log.size(), text});
+  steps.pop_front();
+  return true;
+}
+
+const char* DialogTypeName(int type) {
+  switch (type) {
+    case platform::mtWarning: return "mtWarning";
+    case platform::mtError: return "mtError";
+    case platform::mtInformation: return "mtInformation";
+    case platform::mtConfirmation: return "mtConfirmation";
+    case platform::mtCustom: return "mtCustom";
+    default: return "?";
+  }
+}
+
+std::string ButtonNames(unsigned buttons) {
+  std::string names;
+  for (const auto& [button, name] : {std::pair{platform::mbOK, "OK"}, std::pair{platform::mbCancel, "Cancel"},
+                                     std::pair{platform::mbYes, "Yes"}, std::pair{platform::mbNo, "No"}}) {
+    if (buttons & button) names += names.empty() ? name : std::string("+") + name;
+  }
+  return names.empty() ? "none" : names;
+}
+
+std::string DescribeShown(const platform::TScriptedDialogs::Shown& shown) {
+  if (shown.Kind == "MessageDlg")
+    return "MessageDlg " + std::string(DialogTypeName(shown.Type)) + " " + ButtonNames(shown.Buttons) + " " +
+           Quoted(shown.Text);
+  return shown.Kind + " " + Quoted(shown.Caption) + " " + Quoted(shown.Text) + " value " + Quoted(shown.Value);
+}
+
+std::string DescribeAnswer(const platform::TScriptedDialogs::Shown& shown, const TDialogAnswer& answer) {
+  const bool message = shown.Kind == "MessageDlg";
+  std::string text;
+  if (message) text = answer.Answer.Result == platform::mrOk ? "OK" : "Cancel";
+  else text = answer.Answer.Result == platform::mrOk ? "OK " + Quoted(answer.Answer.Value) : "Cancel";
+  if (answer.ForMessage != message)
+    text += answer.ForMessage ? " (written for a message box)" : " (written for an input query)";
+  return text;
+}
+
+// The dialogs shown, each with its answer, and the Console entries in between, in order.
+void PrintUser(const TUser& user) {
+  const auto& log = user.Dialogs.Log;
+  if (log.empty() && user.Events.empty()) return;
+  std::cout << "== user ==\n";
+  size_t event = 0;
+  size_t answered = 0;
+  for (size_t i = 0; i <= log.size(); ++i) {
+    while (event < user.Events.size() && user.Events[event].DialogsBefore == i)
+      std::cout << user.Events[event++].Text << "\n";
+    if (i == log.size()) break;
+    const bool unanswered = std::find(user.Unanswered.begin(), user.Unanswered.end(), i) != user.Unanswered.end();
+    const std::string answer =
+        unanswered ? "Cancel (no answer in the script)" : DescribeAnswer(log[i], user.Script.Dialogs[answered++]);
+    std::cout << DescribeShown(log[i]) << " -> " << answer << "\n";
+  }
+}
+
+// ---- START: the opener recorder
+
+// Stands in for the desktop's opener: a shell script that appends the text it is given, and a line feed, to
+// the log, then one byte to a tally, by which the run knows that the text is complete.
+class TOpenerRecorder {
+ public:
+  TOpenerRecorder() = default;
+  TOpenerRecorder(const TOpenerRecorder&) = delete;
+  TOpenerRecorder& operator=(const TOpenerRecorder&) = delete;
+  ~TOpenerRecorder() {
+    platform::SetOpenerCommand("");
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // Installs the recorder, with its log at logFile (or in its own folder); false with a message on stderr.
+  bool Start(const std::string& logFile) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vxrun-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::cerr << "vxrun: cannot make a temporary folder\n";
+      return false;
+    }
+    dir_ = pattern;
+    std::error_code error;
+    log_ = logFile.empty() ? dir_ + "/opened.log" : std::filesystem::absolute(logFile, error).string();
+    tally_ = dir_ + "/tally";
+    const std::string script = dir_ + "/opener";
+    if (!WriteFile(log_, "") || !WriteFile(tally_, "") ||
+        !WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + ShellQuoted(log_) + "\nprintf . >> " +
+                               ShellQuoted(tally_) + "\n") ||
+        ::chmod(script.c_str(), 0755) != 0) {
+      std::cerr << "vxrun: cannot set up the opener recorder (log " << log_ << ")\n";
+      return false;
+    }
+    platform::SetOpenerCommand(script);
+    return true;
+  }
+
+  // Waits (at most 10 s) until the recorder has recorded count texts in all.
+  void AwaitRecords(size_t count) const {
+    std::error_code error;
+    for (int i = 0; i < 2000; ++i) {
+      const auto size = std::filesystem::file_size(tally_, error);
+      if (!error && size >= count) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::cerr << "vxrun: the opener recorder did not record START number " << count << "\n";
+  }
+
+  // The recorded texts, one a line.
+  std::vector<std::string> Texts() const {
+    std::string bytes;
+    if (!ReadWholeFile(log_, bytes)) return {};
+    return Split(bytes, '\n');
+  }
+
+ private:
+  static std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+  }
+
+  static bool WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return out.good();
+  }
+
+  std::string dir_;
+  std::string log_;
+  std::string tally_;
+};
+
+void PrintOpened(const TOpenerRecorder& recorder) {
+  const std::vector<std::string> texts = recorder.Texts();
+  if (texts.empty()) return;
+  std::cout << "== opened ==\n";
+  for (const std::string& text : texts) std::cout << text << "\n";
+}
+
+// ---- the Graph windows
+
+uint32_t Crc32(uint32_t crc, uint32_t word) {
+  for (int byte = 0; byte < 4; ++byte, word >>= 8) {
+    crc ^= word & 0xFF;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc;
+}
+
+int32_t PixelColour(const QImage& image, int x, int y) {
+  return platform::FromRgb(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]);
+}
+
+uint32_t PictureCrc(const QImage& image) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) crc = Crc32(crc, static_cast<uint32_t>(PixelColour(image, x, y)));
+  return ~crc;
+}
+
+std::map<int32_t, size_t> ColourCounts(const QImage& image) {
+  std::map<int32_t, size_t> counts;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ++counts[PixelColour(image, x, y)];
+  return counts;
+}
+
+constexpr size_t MaxListedColours = 16;
+constexpr int MaxDrawnWidth = 64;
+constexpr int MaxDrawnHeight = 40;
+
+// Black ".", white "#", the others a to z in the order of their values; empty when they do not fit.
+std::map<int32_t, char> Symbols(const std::map<int32_t, size_t>& counts) {
+  std::map<int32_t, char> symbols;
+  char next = 'a';
+  for (const auto& entry : counts) {
+    const int32_t colour = entry.first;
+    if (colour == 0) symbols[colour] = '.';
+    else if (colour == 0xFFFFFF) symbols[colour] = '#';
+    else if (next > 'z') return {};
+    else symbols[colour] = next++;
+  }
+  return symbols;
+}
+
+void PrintColours(const std::map<int32_t, size_t>& counts, const std::map<int32_t, char>& symbols) {
+  size_t listed = 0;
+  for (const auto& [colour, count] : counts) {
+    if (listed++ == MaxListedColours) {
+      std::cout << "  ... " << counts.size() - MaxListedColours << " more colours\n";
+      break;
+    }
+    const auto symbol = symbols.find(colour);
+    std::cout << "  " << (symbol != symbols.end() ? std::string(1, symbol->second) + " " : "") << colour << ": "
+              << count << (count == 1 ? " pixel\n" : " pixels\n");
+  }
+}
+
+void PrintPicture(const QImage& image, const std::map<int32_t, char>& symbols) {
+  for (int y = 0; y < image.height(); ++y) {
+    std::string row = "  ";
+    for (int x = 0; x < image.width(); ++x) row += symbols.at(PixelColour(image, x, y));
+    std::cout << row << "\n";
+  }
+}
+
+// The key as a file name: characters that a path could misread become "_".
+std::string PngName(const std::string& key) {
+  std::string name;
+  for (const char c : key)
+    name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ? c : '_';
+  if (name.empty() || name == "." || name == "..") name = "_" + name;
+  return name + ".png";
+}
+
+// Writes the picture and reads it back; the line that says how that went.
+std::string WritePng(const QImage& image, const std::string& dir, const std::string& key) {
+  const std::string name = PngName(key);
+  std::error_code ignored;  // a folder that cannot be made shows as a failed write
+  std::filesystem::create_directories(dir, ignored);
+  const QString path = QString::fromStdString((std::filesystem::path(dir) / name).string());
+  if (!image.save(path, "PNG")) {
+    std::cerr << "vxrun: cannot write " << path.toStdString() << "\n";
+    return "png " + name + " not written";
+  }
+  const QImage back(path);
+  const bool same = back.size() == image.size() && back.convertToFormat(image.format()) == image;
+  return "png " + name + (same ? " written, reads back the same" : " written, reads back DIFFERENT");
+}
+
+void PrintGraph(TGraf& graf, const TRunOptions& options) {
+  if (!graf.Window) {
+    std::cout << graf.Name << " (window gone)\n";
+    return;
+  }
+  const QImage& image = graf.Window->FBitmap.Image();
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "0x%08X", PictureCrc(image));
+  std::cout << graf.Name << " caption " << Quoted(graf.Window->windowTitle().toStdString()) << " " << image.width()
+            << "x" << image.height() << " crc32 " << crc << "\n";
+  const std::map<int32_t, size_t> counts = ColourCounts(image);
+  const bool drawn = image.width() <= MaxDrawnWidth && image.height() <= MaxDrawnHeight;
+  const std::map<int32_t, char> symbols = drawn ? Symbols(counts) : std::map<int32_t, char>{};
+  PrintColours(counts, symbols);
+  if (!symbols.empty()) PrintPicture(image, symbols);
+  if (!options.PngDir.empty()) std::cout << "  " << WritePng(image, options.PngDir, graf.Name) << "\n";
+}
+
+void PrintGraphs(TGrafList& grafs, const TRunOptions& options) {
+  if (grafs.Count() == 0) return;
+  std::cout << "== graphs ==\n";
+  for (size_t i = 0; i < grafs.Count(); ++i) PrintGraph(grafs[i], options);
+}
+
+// ---- files
+
+void PrintFiles(const TRunOptions& options) {
+  if (options.ShownFiles.empty()) return;
+  std::cout << "== files ==\n";
+  for (const std::string& name : options.ShownFiles) {
+    std::string bytes;
+    if (!std::filesystem::is_regular_file(name) || !ReadWholeFile(name, bytes)) {
+      std::cout << name << ": missing\n";
+      continue;
+    }
+    std::cout << name << ": " << bytes.size() << (bytes.size() == 1 ? " byte " : " bytes ") << Quoted(bytes) << "\n";
+  }
+}
+
 // ---- the run
 
 // The host parameter block as a host builds it: size word, serial number at 76, model name at 92.
@@ -407,10 +923,6 @@ std::vector<uint8_t> BuildParams(const TRunOptions& options) {
   put(HostParamsSerialOffset, options.Serial, HostParamsModelOffset - HostParamsSerialOffset);
   put(HostParamsModelOffset, options.Model, HostParamsPointerOffsets[0] - HostParamsModelOffset);
   return block;
-}
-
-std::string Position(const TProgram& prog) {
-  return "at line  " + std::to_string(prog.LineIndex + 1) + ", command " + std::to_string(prog.CommandIndex + 1);
 }
 
 // Compiles the file's lines (split at line feeds; a carriage return stays, the lexer takes it as blank).
@@ -435,6 +947,102 @@ bool Compile(TProgram& prog, const std::string& source) {
   return true;
 }
 
+
+// What the run came to, and the events that it went on after (STOP, "Program paused").
+struct TOutcome {
+  int ExitCode = ExitEnded;
+  std::string Result;
+  std::vector<std::string> Events;
+  std::vector<size_t> EventAt;  // request count at each event
+};
+
+bool StartsOpener(const TExecute& e) {
+  const TCommand* command = e.Prog->CurrentCommand();
+  return command && command->Code == cmStart;
+}
+
+// An error that the options let the run go on after: STOP moved on, a paused dialog is shown again (unless
+// the script had no answer for it, which would pause for ever).
+bool Resumable(const TExecute& e, const TRunOptions& options, const TUser& user) {
+  if (e.ErrorCode == erStoppedBySTOP) return options.ResumeAfterStop;
+  if (e.ErrorCode != erProgramPaused || !options.ResumeAfterPause) return false;
+  return user.Unanswered.empty() || user.Unanswered.back() + 1 != user.Dialogs.Log.size();
+}
+
+void AdvanceClock(const TExecute& e, const TRunOptions& options, int result) {
+  if (options.RealClock) return;
+  ++virtualTicks;
+  if (result == 0 && e.DelayUntil != 0 && virtualTicks < e.DelayUntil) virtualTicks = e.DelayUntil;
+}
+
+// Steps the program until it ends, fails, runs out of steps or waits for a Console entry the script lacks.
+TOutcome Run(TExecute& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
+             const TScriptedReceiver& host) {
+  TOutcome outcome;
+  long long steps = 0;
+  size_t opened = 0;
+  for (;;) {
+    if (options.MaxSteps > 0 && steps >= options.MaxSteps) {
+      outcome.Result = "Stopped after " + std::to_string(steps) + " steps " + Position(*e.Prog);
+      outcome.ExitCode = ExitStepLimit;
+      return outcome;
+    }
+    const bool start = StartsOpener(e);
+    const int r = ExecuteCommand(e);
+    ++steps;
+    AdvanceClock(e, options, r);
+    if (start && r == 0) recorder.AwaitRecords(++opened);
+    if (steps % options.PumpEvery == 0) QCoreApplication::processEvents();
+    if (r == 1) {
+      outcome.Result = "Program ended";
+      return outcome;
+    }
+    if (r == -1) {
+      if (Resumable(e, options, user)) {
+        outcome.Events.push_back(ErrorText(e) + " " + Position(*e.Prog));
+        outcome.EventAt.push_back(host.Log.size());
+        continue;
+      }
+      outcome.Result = ErrorText(e) + " " + Position(*e.Prog);
+      outcome.ExitCode = ExitRunError;
+      return outcome;
+    }
+    if (InputWaits(*e.Console) && !ServeInput(e, user)) {
+      outcome.Result = "No Console entry left for INPUT " + Position(*e.Prog);
+      outcome.ExitCode = ExitInputExhausted;
+      return outcome;
+    }
+  }
+}
+
+void PrintConsole(const TForm5& console) {
+  std::cout << "== console ==\n";
+  const platform::TMemoLines& lines = console.Lines;
+  for (int i = 0; i < lines.Count(); ++i) std::cout << lines.Get(i) << "\n";
+}
+
+// The host requests with the run events between them.
+void PrintRequests(const TScriptedReceiver& host, const TOutcome& outcome, const TRunOptions& options) {
+  if (!options.LogRequests && outcome.Events.empty()) return;
+  std::cout << "== requests ==\n";
+  size_t next = 0;
+  for (size_t i = 0; i <= host.Log.size(); ++i) {
+    while (next < outcome.Events.size() && outcome.EventAt[next] == i) std::cout << outcome.Events[next++] << "\n";
+    if (i < host.Log.size() && options.LogRequests) std::cout << Describe(host.Log[i]) << "\n";
+  }
+}
+
+void Report(TExecute& e, const TUser& user, const TOpenerRecorder& recorder, const TScriptedReceiver& host,
+            const TOutcome& outcome, const TRunOptions& options) {
+  PrintConsole(*e.Console);
+  PrintUser(user);
+  PrintOpened(recorder);
+  PrintGraphs(*e.Grafs, options);
+  PrintFiles(options);
+  PrintRequests(host, outcome, options);
+  std::cout << outcome.Result << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -445,21 +1053,20 @@ int main(int argc, char** argv) {
     std::cout << Usage;
     return ExitEnded;
   }
-  std::ifstream file(options.ProgramFile, std::ios::binary);
-  if (!file) {
+  std::string source;
+  if (!ReadWholeFile(options.ProgramFile, source)) {
     std::cerr << "vxrun: cannot read " << options.ProgramFile << "\n";
     return ExitUsage;
   }
-  std::stringstream contents;
-  contents << file.rdbuf();
+  TUser user;
+  if (!options.ScriptFile.empty() && !ReadScript(options.ScriptFile, user.Script)) return ExitUsage;
 
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
 
-  platform::TScriptedDialogs dialogs;
-  dialogs.OnUnanswered = [](const platform::TScriptedDialogs::Shown&) {};
-  platform::SetDialogs(&dialogs);
-
+  TOpenerRecorder recorder;
+  if (!recorder.Start(options.OpenerLog)) return ExitUsage;
+  PrepareDialogs(user);
   TScriptedReceiver host(options);
   receiver = &host;
   if (!options.RealClock) {
@@ -469,59 +1076,14 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> params;
   if (options.HasParams) params = BuildParams(options);
 
-  int exitCode = ExitEnded;
-  std::string result;
-  std::vector<std::string> events;  // run events between the requests: STOP with --resume-stop
-  std::vector<size_t> eventAt;      // request count at each event
+  int exitCode = ExitSyntaxError;
   {
     TExecute e(nullptr, params.empty() ? nullptr : params.data(), HostCallback);
-    if (!Compile(*e.Prog, contents.str())) {
-      platform::SetDialogs(nullptr);
-      receiver = nullptr;
-      return ExitSyntaxError;
+    if (Compile(*e.Prog, source)) {
+      const TOutcome outcome = Run(e, options, user, recorder, host);
+      Report(e, user, recorder, host, outcome, options);
+      exitCode = outcome.ExitCode;
     }
-    long long steps = 0;
-    for (;;) {
-      if (options.MaxSteps > 0 && steps >= options.MaxSteps) {
-        result = "Stopped after " + std::to_string(steps) + " steps " + Position(*e.Prog);
-        exitCode = ExitStepLimit;
-        break;
-      }
-      const int r = ExecuteCommand(e);
-      ++steps;
-      if (!options.RealClock) {
-        ++virtualTicks;
-        if (r == 0 && e.DelayUntil != 0 && virtualTicks < e.DelayUntil) virtualTicks = e.DelayUntil;
-      }
-      if (steps % options.PumpEvery == 0) QCoreApplication::processEvents();
-      if (r == 1) {
-        result = "Program ended";
-        break;
-      }
-      if (r == -1) {
-        if (options.ResumeAfterStop && e.ErrorCode == erStoppedBySTOP) {
-          events.push_back(ErrorText(e) + " " + Position(*e.Prog));
-          eventAt.push_back(host.Log.size());
-          continue;
-        }
-        result = ErrorText(e) + " " + Position(*e.Prog);
-        exitCode = ExitRunError;
-        break;
-      }
-    }
-    std::cout << "== console ==\n";
-    const platform::TMemoLines& lines = e.Console->Lines;
-    for (int i = 0; i < lines.Count(); ++i) std::cout << lines.Get(i) << "\n";
-    for (const auto& shown : dialogs.Log) std::cout << "dialog " << shown.Kind << ": " << shown.Text << "\n";
-    if (options.LogRequests || !events.empty()) {
-      std::cout << "== requests ==\n";
-      size_t next = 0;
-      for (size_t i = 0; i <= host.Log.size(); ++i) {
-        while (next < events.size() && eventAt[next] == i) std::cout << events[next++] << "\n";
-        if (i < host.Log.size() && options.LogRequests) std::cout << Describe(host.Log[i]) << "\n";
-      }
-    }
-    std::cout << result << "\n";
   }
   platform::SetTickSource(nullptr);
   platform::SetDialogs(nullptr);
