@@ -47,10 +47,20 @@ void LoopAmongVariables(benchmark::State& state) {
               "FOR I = 1 TO 3000000 : X = X + I * 2 : IF X > 1E12 THEN X = 0", "NEXT I"});
 }
 
+// Element assignments: every one reads its index list before it stores.
+void ArrayLoop(benchmark::State& state) { Run(state, {"DIM A(10)", "FOR I = 1 TO 3000000 : A[5] = A[5] + I : NEXT I"}); }
+
+// A subroutine that dimensions a local array at every call; RETURN removes it again.
+void DimInSubroutine(benchmark::State& state) {
+  Run(state, {"FOR I = 1 TO 3000000 : GOSUB D : NEXT I : END", "@D : DIM T(3, 3) : RETURN"});
+}
+
 BENCHMARK(OneLineLoop);
 BENCHMARK(ThreeLineLoop);
 BENCHMARK(GosubLoop);
 BENCHMARK(LoopAmongVariables);
+BENCHMARK(ArrayLoop);
+BENCHMARK(DimInSubroutine);
 
 }  // namespace
 

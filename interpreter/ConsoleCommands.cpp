@@ -7,11 +7,10 @@
 
 namespace {
 
-// A variable to store into: name [ "[" index-list "]" ].
+// A variable to store into: name [ "[" index-list "]" ], its indices in the context's index array.
 struct TTarget {
   int Kind = 0;  // tkIdent or tkStrIdent
   std::string Name;
-  TIndexArray Indices;
   int32_t Count = 0;
 };
 
@@ -22,29 +21,22 @@ bool ReadTarget(TExecute& e, TTarget& target) {
     return false;
   }
   target.Name = e.Token;
-  const int32_t afterName = e.Cursor;
-  if (ScanToken(e) != '[') {
-    e.Cursor = afterName;
-    return true;
-  }
-  target.Count = EvalIndexList(e, target.Indices);
-  if (e.ErrorCode != 0) return false;
-  if (ScanToken(e) != ']') {
-    SetError(e, erRBracketMissing, e.Cursor);
-    return false;
-  }
-  return true;
+  return ReadTargetIndices(e, target.Count);
+}
+
+const int32_t* TargetIndices(const TExecute& e, const TTarget& target) {
+  return target.Count ? e.Indices.get() : nullptr;
 }
 
 // A failure of the stack is its own error, without a column.
 bool StoreNumber(TExecute& e, const TTarget& target, double value) {
-  if (e.VarStack->SetNumVar(target.Name, static_cast<uint32_t>(target.Count), target.Indices.get(), value)) return true;
+  if (e.VarStack->SetNumVar(target.Name, static_cast<uint32_t>(target.Count), TargetIndices(e, target), value)) return true;
   e.ErrorCode = e.VarStack->LastError;
   return false;
 }
 
 bool StoreText(TExecute& e, const TTarget& target, const std::string& value) {
-  if (e.VarStack->SetStrVar(target.Name, static_cast<uint32_t>(target.Count), target.Indices.get(), value)) return true;
+  if (e.VarStack->SetStrVar(target.Name, static_cast<uint32_t>(target.Count), TargetIndices(e, target), value)) return true;
   e.ErrorCode = e.VarStack->LastError;
   return false;
 }

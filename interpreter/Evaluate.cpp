@@ -233,21 +233,6 @@ std::string StrExpr(TVariables& v);
 std::string StrFactor(TVariables& v);
 int32_t IndexList(TVariables& v, TIndexArray& place);
 
-// LENGTH ( string )
-double FuncLength(TVariables& v) {
-  if (Read(v) != '(') {
-    SetError(v, erLParenExpected, 1);
-    return 0;
-  }
-  const std::string s = StrExpr(v);
-  if (v.ErrorCode != 0) return 0;
-  if (Read(v) != ')') {
-    SetError(v, erRParenMissing, 1);
-    return 0;
-  }
-  return static_cast<double>(s.size());
-}
-
 // name [ [ index, ... ] ], read with the name already in the frame.
 template <typename T, typename Get>
 T ReadVariable(TVariables& v, TReadFrame& frame, Get get) {
@@ -281,7 +266,11 @@ double NumericName(TVariables& v) {
     case nwSqrt: return FuncSqrt(v);
     case nwAbs: return FuncAbs(v);
     case nwVal: return FuncVal(v);
-    case nwLength: return FuncLength(v);
+    case nwLength: {
+      // LENGTH ( string )
+      const std::string text = EvalStrArg(v);
+      return v.ErrorCode != 0 ? 0 : static_cast<double>(text.size());
+    }
     case nwRnd: return FuncRnd(v);
     case nwComp: return FuncComp(v);
     case nwPoint: return FuncPoint(v);
@@ -575,36 +564,60 @@ int32_t EvalIndexList(TVariables& v, TIndexArray& place) {
   return Entry(v, [&place](TVariables& context) { return IndexList(context, place); });
 }
 
+bool ReadListOpen(TVariables& v) {
+  DropPutBack();
+  if (ScanToken(v) == '(') return true;
+  SetError(v, erLParenExpected, 1);
+  return false;
+}
+
+bool ReadListComma(TVariables& v) {
+  if (v.ErrorCode != 0) return false;
+  if (ScanToken(v) == ',') return true;
+  SetError(v, erCommaExpected, 1);
+  return false;
+}
+
+bool ReadListClose(TVariables& v) {
+  if (v.ErrorCode != 0) return false;
+  if (ScanToken(v) == ')') return true;
+  SetError(v, erRParenMissing, 1);
+  return false;
+}
+
 // ( numeric-expression )
 double EvalNumArg(TVariables& v) {
-  DropPutBack();
-  if (ScanToken(v) != '(') {
-    SetError(v, erLParenExpected, 1);
-    return 0;
-  }
+  if (!ReadListOpen(v)) return 0;
   const double x = EvalNumExpr(v);
-  if (v.ErrorCode != 0) return 0;
-  if (ScanToken(v) != ')') {
-    SetError(v, erRParenMissing, 1);
-    return 0;
-  }
-  return x;
+  return ReadListClose(v) ? x : 0;
 }
 
 // ( string-expression )
 std::string EvalStrArg(TVariables& v) {
-  DropPutBack();
-  if (ScanToken(v) != '(') {
-    SetError(v, erLParenExpected, 1);
-    return {};
-  }
+  if (!ReadListOpen(v)) return {};
   std::string s = EvalStrExpr(v);
-  if (v.ErrorCode != 0) return {};
-  if (ScanToken(v) != ')') {
-    SetError(v, erRParenMissing, 1);
-    return {};
-  }
+  if (!ReadListClose(v)) return {};
   return s;
+}
+
+// ( name { , number } )
+bool ReadNameAndNumbers(TVariables& v, std::string& name, std::span<double> numbers) {
+  if (!ReadListOpen(v)) return false;
+  name = EvalStrExpr(v);
+  for (double& number : numbers) {
+    if (!ReadListComma(v)) return false;
+    number = EvalNumExpr(v);
+  }
+  return ReadListClose(v);
+}
+
+// ( name , text )
+bool ReadNameAndText(TVariables& v, std::string& name, std::string& text) {
+  if (!ReadListOpen(v)) return false;
+  name = EvalStrExpr(v);
+  if (!ReadListComma(v)) return false;
+  text = EvalStrExpr(v);
+  return ReadListClose(v);
 }
 
 int32_t TruncToInt32(double value) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 class QWidget;
@@ -43,6 +44,9 @@ struct TExecute : TVariables {
   uint32_t DelayUntil = 0;   // GetTickCount deadline of a pending DELAY; 0 = none
   TProgram* Prog = nullptr;  // owned
   TForm5* Console = nullptr; // owned
+  // The index array (a TIndexArray) of the command handlers' targets and dimensions, kept from one command to
+  // the next so that an element assignment allocates nothing.
+  std::unique_ptr<int32_t[]> Indices;
 
   TExecute(QWidget* plugin, THostParams params, THostCallback callback);
   ~TExecute();
@@ -69,6 +73,15 @@ using TIndexArray = std::unique_ptr<int32_t[]>;
 int32_t EvalIndexList(TVariables& v, TIndexArray& place);
 double EvalNumArg(TVariables& v);
 std::string EvalStrArg(TVariables& v);
+// The steps of an argument list "(" a "," b ... ")", each failing at column 1: "(" else "'(' expected here";
+// "," else "',' expected here"; ")" else "')' missing". The last two read nothing after a failed argument.
+bool ReadListOpen(TVariables& v);
+bool ReadListComma(TVariables& v);
+bool ReadListClose(TVariables& v);
+// "(" name { "," number } ")" and "(" name "," text ")", name and text string expressions: every argument is
+// evaluated before the caller looks anything up; false with the error recorded.
+bool ReadNameAndNumbers(TVariables& v, std::string& name, std::span<double> numbers);
+bool ReadNameAndText(TVariables& v, std::string& name, std::string& text);
 // Deepest nesting that the evaluator follows; deeper text fails with "Stack overflow".
 constexpr int MaxEvalDepth = 200;
 
@@ -131,6 +144,9 @@ bool ReadReceiverText(TVariables& v, const std::string& name, std::string& text)
 
 // Command handlers, entered from ExecuteCommand.
 void ExecLet(TExecute& e);
+// After a target's name: an optional "[" index-list "]" read into e.Indices. False with the error recorded (a
+// missing "]" at the column just behind the token found in its place); without "[" nothing is read and count is 0.
+bool ReadTargetIndices(TExecute& e, int32_t& count);
 void ExecDim(TExecute& e);
 void ExecFor(TExecute& e);
 void ExecNext(TExecute& e);

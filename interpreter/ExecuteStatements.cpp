@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -36,12 +37,16 @@ void JumpToLabel(TExecute& e, uint16_t line, uint16_t command) {
   SetError(e, erUnknownLabel, 1);
 }
 
+// Whether the tick count has yet to reach a deadline. The count wraps at 2^32; every deadline lies less than 2^31
+// milliseconds ahead, so the signed distance tells it also across the wrap.
+bool DeadlineAhead(uint32_t deadline) { return static_cast<int32_t>(platform::GetTickCount() - deadline) < 0; }
+
 bool IsWord(int token, const TTerminals& s, std::string_view word) { return token == tkIdent && s.Token == word; }
 
 // Empty command, LABEL, REM
 void ExecNop(TExecute& e) { e.Prog->NextCommand(); }
 
-// ELSE: the THEN part has run; the ELSE part is the rest of the line.
+// ELSE, reached after the THEN part has run: the ELSE part, the rest of the line, is skipped.
 void ExecElse(TExecute& e) {
   ++e.Prog->LineIndex;
   e.Prog->CommandIndex = 0;
@@ -119,7 +124,7 @@ static_assert(CoversEveryCode(), "the dispatch table holds every command code on
 int ExecuteCommand(TExecute& e) {
   TProgram& prog = *e.Prog;
   if (e.DelayUntil != 0) {
-    if (platform::GetTickCount() < e.DelayUntil) return 0;
+    if (DeadlineAhead(e.DelayUntil)) return 0;
     e.DelayUntil = 0;
     prog.NextCommand();
   }
@@ -147,10 +152,9 @@ void ExecDim(TExecute& e) {
   }
   const std::string name = e.Token;
   const int32_t afterName = e.Cursor;
-  TIndexArray dims;
   int32_t count = 0;
   if (ScanToken(e) == '(') {
-    count = EvalIndexList(e, dims);
+    count = EvalIndexList(e, e.Indices);
     if (e.ErrorCode != 0) return;
     if (ScanToken(e) != ')') {
       SetError(e, erRParenMissing, 1);
@@ -160,7 +164,7 @@ void ExecDim(TExecute& e) {
     e.Cursor = afterName;
   }
   // Dimensions arrive truncated to signed integers; the stack reads them as unsigned sizes.
-  const auto* sizes = reinterpret_cast<const uint32_t*>(dims.get());
+  const auto* sizes = count ? reinterpret_cast<const uint32_t*>(e.Indices.get()) : nullptr;
   const uint32_t n = static_cast<uint32_t>(count);
   const bool made = kind == tkIdent ? e.VarStack->NewNumVar(name, n, sizes) : e.VarStack->NewStrVar(name, n, sizes);
   if (!made) e.ErrorCode = e.VarStack->LastError;
@@ -291,9 +295,11 @@ void ExecIf(TExecute& e) {
   }
 }
 
-// DELAY milliseconds: the counter stays until ExecuteCommand sees the deadline pass.
+// DELAY milliseconds: the counter stays until ExecuteCommand sees the deadline pass. A negative time waits
+// no more than 0, and a deadline that falls on 0, which means none, is taken a millisecond later.
 void ExecDelay(TExecute& e) {
   const double milliseconds = EvalNumExpr(e);
   if (e.ErrorCode != 0) return;
-  e.DelayUntil = static_cast<uint32_t>(TruncToInt32(milliseconds)) + platform::GetTickCount();
+  const uint32_t deadline = static_cast<uint32_t>(std::max(TruncToInt32(milliseconds), 0)) + platform::GetTickCount();
+  e.DelayUntil = deadline != 0 ? deadline : 1;
 }

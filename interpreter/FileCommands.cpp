@@ -21,36 +21,11 @@ TFile* FindOpen(TVariables& v, const std::string& name) {
   return &(*v.Files)[static_cast<size_t>(index)];
 }
 
-// The head of a two-argument list: "(" s ","; false with the error recorded.
-bool ReadListHead(TExecute& e, std::string& name) {
-  if (ScanToken(e) != '(') {
-    SetError(e, erLParenExpected, 1);
-    return false;
-  }
-  name = EvalStrExpr(e);
-  if (e.ErrorCode != 0) return false;
-  if (ScanToken(e) != ',') {
-    SetError(e, erCommaExpected, 1);
-    return false;
-  }
-  return true;
-}
-
-// The closing ")" of a list, after its last expression.
-bool ReadListEnd(TExecute& e) {
-  if (e.ErrorCode != 0) return false;
-  if (ScanToken(e) != ')') {
-    SetError(e, erRParenMissing, 1);
-    return false;
-  }
-  return true;
-}
-
-// Both "(" s "," s ")".
-bool ReadTwoTexts(TExecute& e, std::string& name, std::string& text) {
-  if (!ReadListHead(e, name)) return false;
-  text = EvalStrExpr(e);
-  return ReadListEnd(e);
+// Reads "(" name "," text ")", then finds the open name: nullptr with the error recorded when either fails.
+TFile* ReadFileAndText(TExecute& e, std::string& text) {
+  std::string name;
+  if (!ReadNameAndText(e, name, text)) return nullptr;
+  return FindOpen(e, name);
 }
 
 void OpenFile(TExecute& e, int32_t mode) {
@@ -85,10 +60,8 @@ void ExecOpenWrite(TExecute& e) { OpenFile(e, 2); }
 
 // WRITE(name, text)
 void ExecWrite(TExecute& e) {
-  std::string name;
   std::string text;
-  if (!ReadTwoTexts(e, name, text)) return;
-  TFile* file = FindOpen(e, name);
+  TFile* file = ReadFileAndText(e, text);
   if (file == nullptr) return;
   if (file->Write(text.data(), text.size())) {
     e.Prog->NextCommand();
@@ -129,9 +102,8 @@ void ExecClose(TExecute& e) {
 // SETFILEPOS(name, position)
 void ExecSetFilePos(TExecute& e) {
   std::string name;
-  if (!ReadListHead(e, name)) return;
-  double position = EvalNumExpr(e);
-  if (!ReadListEnd(e)) return;
+  double position = 0;
+  if (!ReadNameAndNumbers(e, name, {&position, 1})) return;
   TFile* file = FindOpen(e, name);
   if (file == nullptr) return;
   // A position that cannot be taken (negative, or on a port) leaves the position as it was.
@@ -142,10 +114,8 @@ void ExecSetFilePos(TExecute& e) {
 
 // SETUPCOMPORT(name, mode)
 void ExecSetupComPort(TExecute& e) {
-  std::string name;
   std::string text;
-  if (!ReadTwoTexts(e, name, text)) return;
-  TFile* file = FindOpen(e, name);
+  TFile* file = ReadFileAndText(e, text);
   if (file == nullptr) return;
   platform::TSerialMode mode;
   if (!platform::ParseSerialMode(text, mode)) {

@@ -11,31 +11,6 @@
 
 namespace {
 
-// "(" name { "," number } ")", every argument evaluated before any graph is looked up.
-bool ReadArguments(TVariables& v, std::string& name, std::span<double> numbers) {
-  if (ScanToken(v) != '(') {
-    SetError(v, erLParenExpected, 1);
-    return false;
-  }
-  name = EvalStrExpr(v);
-  if (v.ErrorCode != 0) return false;
-  for (double& number : numbers) {
-    if (ScanToken(v) != ',') {
-      SetError(v, erCommaExpected, 1);
-      return false;
-    }
-    number = EvalNumExpr(v);
-    if (v.ErrorCode != 0) return false;
-  }
-  if (ScanToken(v) != ')') {
-    SetError(v, erRParenMissing, 1);
-    return false;
-  }
-  return true;
-}
-
-bool ReadName(TVariables& v, std::string& name) { return ReadArguments(v, name, {}); }
-
 // The open graph of that name, or nullptr with "Unknown graph" recorded.
 TGraf* FindGraph(TVariables& v, const std::string& name) {
   const int32_t index = v.Grafs ? v.Grafs->Find(name) : -1;
@@ -45,6 +20,13 @@ TGraf* FindGraph(TVariables& v, const std::string& name) {
     return nullptr;
   }
   return graf;
+}
+
+// Reads "(" name { "," number } ")", then finds the graph: nullptr with the error recorded when either fails.
+TGraf* ReadGraph(TVariables& v, std::span<double> numbers) {
+  std::string name;
+  if (!ReadNameAndNumbers(v, name, numbers)) return nullptr;
+  return FindGraph(v, name);
 }
 
 int Width(const TGraf& graf) { return graf.Window->FBitmap.Width(); }
@@ -64,10 +46,15 @@ void Finish(TExecute& e, TGraf& graf) {
   graf.Window->PaintBoxPaint();
 }
 
-void DrawLine(TGraf& graf, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  graf.Canvas->PenColor = graf.PenColor;
+void Stroke(TGraf& graf, int32_t color, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  graf.Canvas->PenColor = color;
   graf.Canvas->MoveTo(x0, y0);
   graf.Canvas->LineTo(x1, y1);
+}
+
+// A line in PenColor, which ends at the new last point.
+void DrawLine(TGraf& graf, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  Stroke(graf, graf.PenColor, x0, y0, x1, y1);
   graf.LastX = x1;
   graf.LastY = y1;
 }
@@ -78,7 +65,7 @@ void DrawLine(TGraf& graf, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 void ExecOpenGraph(TExecute& e) {
   std::string name;
   double size[2];
-  if (!ReadArguments(e, name, size)) return;
+  if (!ReadNameAndNumbers(e, name, size)) return;
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen || size[0] > screen->size().width() - 50 || size[1] > screen->size().height() - 50 ||
       !e.Grafs->Open(name, TruncToInt32(size[0]), TruncToInt32(size[1]))) {
@@ -103,10 +90,8 @@ void ExecCloseGraph(TExecute& e) {
 
 // SETPOINT(name, x, y), also SETP and PSET
 void ExecSetPoint(TExecute& e) {
-  std::string name;
   double point[2];
-  if (!ReadArguments(e, name, point)) return;
-  TGraf* graf = FindGraph(e, name);
+  TGraf* graf = ReadGraph(e, point);
   if (!graf) return;
   const int32_t x = TruncToInt32(point[0]);
   const int32_t y = Row(*graf, point[1]);
@@ -118,10 +103,8 @@ void ExecSetPoint(TExecute& e) {
 
 // SETCOLOR(name, red, green, blue): no clamping, so a component above 255 carries into the next one.
 void ExecSetColor(TExecute& e) {
-  std::string name;
   double rgb[3];
-  if (!ReadArguments(e, name, rgb)) return;
-  TGraf* graf = FindGraph(e, name);
+  TGraf* graf = ReadGraph(e, rgb);
   if (!graf) return;
   const uint32_t color = static_cast<uint32_t>(TruncToInt32(rgb[0])) +
                          static_cast<uint32_t>(TruncToInt32(rgb[1])) * 256u +
@@ -132,10 +115,8 @@ void ExecSetColor(TExecute& e) {
 
 // PLOT(name, x, y): a line from the last point
 void ExecPlot(TExecute& e) {
-  std::string name;
   double point[2];
-  if (!ReadArguments(e, name, point)) return;
-  TGraf* graf = FindGraph(e, name);
+  TGraf* graf = ReadGraph(e, point);
   if (!graf) return;
   DrawLine(*graf, graf->LastX, graf->LastY, TruncToInt32(point[0]), Row(*graf, point[1]));
   Finish(e, *graf);
@@ -143,10 +124,8 @@ void ExecPlot(TExecute& e) {
 
 // LINE(name, x1, y1, x2, y2)
 void ExecLine(TExecute& e) {
-  std::string name;
   double ends[4];
-  if (!ReadArguments(e, name, ends)) return;
-  TGraf* graf = FindGraph(e, name);
+  TGraf* graf = ReadGraph(e, ends);
   if (!graf) return;
   DrawLine(*graf, TruncToInt32(ends[0]), Row(*graf, ends[1]), TruncToInt32(ends[2]), Row(*graf, ends[3]));
   Finish(e, *graf);
@@ -154,9 +133,7 @@ void ExecLine(TExecute& e) {
 
 // CLEAR(name)
 void ExecClear(TExecute& e) {
-  std::string name;
-  if (!ReadName(e, name)) return;
-  TGraf* graf = FindGraph(e, name);
+  TGraf* graf = ReadGraph(e, {});
   if (!graf) return;
   graf->Canvas->BrushColor = 0;
   graf->Canvas->FillRect(0, 0, Width(*graf), Height(*graf));
@@ -165,38 +142,28 @@ void ExecClear(TExecute& e) {
 
 // CLEARH(name, row): the row counted from the top; PenColor stays for the next PLOT or LINE
 void ExecClearH(TExecute& e) {
-  std::string name;
   double row[1];
-  if (!ReadArguments(e, name, row)) return;
-  TGraf* graf = FindGraph(e, name);
+  TGraf* graf = ReadGraph(e, row);
   if (!graf) return;
   const int32_t y = TruncToInt32(row[0]);
-  graf->Canvas->PenColor = 0;
-  graf->Canvas->MoveTo(0, y);
-  graf->Canvas->LineTo(Width(*graf), y);
+  Stroke(*graf, 0, 0, y, Width(*graf), y);
   Finish(e, *graf);
 }
 
 // CLEARV(name, column)
 void ExecClearV(TExecute& e) {
-  std::string name;
   double column[1];
-  if (!ReadArguments(e, name, column)) return;
-  TGraf* graf = FindGraph(e, name);
+  TGraf* graf = ReadGraph(e, column);
   if (!graf) return;
   const int32_t x = TruncToInt32(column[0]);
-  graf->Canvas->PenColor = 0;
-  graf->Canvas->MoveTo(x, 0);
-  graf->Canvas->LineTo(x, Height(*graf));
+  Stroke(*graf, 0, x, 0, x, Height(*graf));
   Finish(e, *graf);
 }
 
 // POINT(name, x, y): the pixel's colour, -1 outside the picture, 0 after an error
 double FuncPoint(TVariables& v) {
-  std::string name;
   double point[2];
-  if (!ReadArguments(v, name, point)) return 0;
-  TGraf* graf = FindGraph(v, name);
+  TGraf* graf = ReadGraph(v, point);
   if (!graf) return 0;
   return graf->Canvas->Pixel(TruncToInt32(point[0]), Row(*graf, point[1]));
 }

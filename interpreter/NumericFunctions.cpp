@@ -26,34 +26,6 @@ double FloatingPointError(TVariables& v) {
   return 0;
 }
 
-// The lists ( string ), ( string , string ) and ( number , number ): true when all of it was read.
-bool OpenList(TVariables& v) {
-  if (ScanToken(v) == '(') return true;
-  SetError(v, erLParenExpected, 1);
-  return false;
-}
-
-bool NextArgument(TVariables& v) {
-  if (v.ErrorCode != 0) return false;
-  if (ScanToken(v) == ',') return true;
-  SetError(v, erCommaExpected, 1);
-  return false;
-}
-
-bool CloseList(TVariables& v) {
-  if (v.ErrorCode != 0) return false;
-  if (ScanToken(v) == ')') return true;
-  SetError(v, erRParenMissing, 1);
-  return false;
-}
-
-// ( string ), read by VAL and ASC; false when the list failed.
-bool ReadTextArgument(TVariables& v, std::string& s) {
-  if (!OpenList(v)) return false;
-  s = EvalStrExpr(v);
-  return CloseList(v);
-}
-
 }  // namespace
 
 void SeedRandom(uint32_t seed) {
@@ -93,15 +65,15 @@ double FuncAbs(TVariables& v) {
 
 // VAL ( s )
 double FuncVal(TVariables& v) {
-  std::string s;
-  if (!ReadTextArgument(v, s)) return 0;
+  const std::string s = EvalStrArg(v);
+  if (v.ErrorCode != 0) return 0;
   return platform::Atof(s);
 }
 
 // ASC ( s )
 double FuncAsc(TVariables& v) {
-  std::string s;
-  if (!ReadTextArgument(v, s)) return 0;
+  const std::string s = EvalStrArg(v);
+  if (v.ErrorCode != 0) return 0;
   return s.empty() ? 0 : static_cast<unsigned char>(s[0]);
 }
 
@@ -110,11 +82,11 @@ double FuncRnd(TVariables&) { return NextRandom(); }
 
 // COMP ( s , s )
 double FuncComp(TVariables& v) {
-  if (!OpenList(v)) return 0;
+  if (!ReadListOpen(v)) return 0;
   const std::string a = EvalStrExpr(v);
-  if (!NextArgument(v)) return 0;
+  if (!ReadListComma(v)) return 0;
   const std::string b = EvalStrExpr(v);
-  if (!CloseList(v)) return 0;
+  if (!ReadListClose(v)) return 0;
   // char_traits<char> compares as unsigned bytes, the shorter prefix first.
   const int c = a.compare(b);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -122,11 +94,11 @@ double FuncComp(TVariables& v) {
 
 // POW ( n , n )
 double FuncPow(TVariables& v) {
-  if (!OpenList(v)) return 0;
+  if (!ReadListOpen(v)) return 0;
   const double base = EvalNumExpr(v);
-  if (!NextArgument(v)) return 0;
+  if (!ReadListComma(v)) return 0;
   const double exponent = EvalNumExpr(v);
-  if (!CloseList(v)) return 0;
+  if (!ReadListClose(v)) return 0;
   return GuardOverflow(v, std::pow(base, exponent));
 }
 

@@ -13,14 +13,15 @@ constexpr int32_t SquelchRecordSize = sizeof(TSquelchRecord);
 
 enum class TConversion { Plain, Frequency, Squelch };
 
-struct TSetWord {
+// A receiver word with its request: the message code of a set word, the value code of a read word.
+struct TReceiverWord {
   std::string_view Word;
-  int32_t Message;
+  int32_t Code;
   TConversion Conversion;
 };
 
 // In the order of comparison.
-constexpr TSetWord SetWords[] = {
+constexpr TReceiverWord SetWords[] = {
     {"RFREQUENCY", hcSetFrequency, TConversion::Frequency},
     {"RFREQ", hcSetFrequency, TConversion::Frequency},
     {"RFR", hcSetFrequency, TConversion::Frequency},
@@ -41,14 +42,8 @@ constexpr TSetWord SetWords[] = {
     {"RPREAMP", hcSetPreamp, TConversion::Plain},
 };
 
-struct TReadWord {
-  std::string_view Word;
-  int32_t ValueCode;
-  TConversion Conversion;
-};
-
 // In the order of comparison.
-constexpr TReadWord ReadWords[] = {
+constexpr TReceiverWord ReadWords[] = {
     {"RFREQUENCY", hcFrequency, TConversion::Frequency},
     {"RFREQ", hcFrequency, TConversion::Frequency},
     {"RFR", hcFrequency, TConversion::Frequency},
@@ -114,20 +109,20 @@ double FrequencyValue(int32_t word) {
 
 void ReceiverFailed(TVariables& v) { SetError(v, erReceiverError, 1); }
 
-void SendNumber(TExecute& e, const TSetWord& word, double value) {
+void SendNumber(TExecute& e, const TReceiverWord& word, double value) {
   int32_t result = 0;
   switch (word.Conversion) {
     case TConversion::Frequency:
-      result = e.CallHost(word.Message, FrequencyWord(value), 0, nullptr);
+      result = e.CallHost(word.Code, FrequencyWord(value), 0, nullptr);
       break;
     case TConversion::Squelch: {
       TSquelchRecord record;
       record.Level = TruncLow32(value);
-      result = e.CallHost(word.Message, 1, SquelchRecordSize, &record);
+      result = e.CallHost(word.Code, 1, SquelchRecordSize, &record);
       break;
     }
     case TConversion::Plain:
-      result = e.CallHost(word.Message, TruncLow32(value), 0, nullptr);
+      result = e.CallHost(word.Code, TruncLow32(value), 0, nullptr);
       break;
   }
   if (result == HostFailure) ReceiverFailed(e);
@@ -147,34 +142,39 @@ void SendMode(TExecute& e, const std::string& value) {
 
 }  // namespace
 
+bool ReadTargetIndices(TExecute& e, int32_t& count) {
+  count = 0;
+  const int32_t afterName = e.Cursor;
+  if (ScanToken(e) != '[') {
+    e.Cursor = afterName;
+    return true;
+  }
+  count = EvalIndexList(e, e.Indices);
+  if (e.ErrorCode != 0) return false;
+  if (ScanToken(e) == ']') return true;
+  SetError(e, erRBracketMissing, e.Cursor);
+  return false;
+}
+
 // [LET] target[[index, ...]] = value
 void ExecLet(TExecute& e) {
   const int kind = ScanToken(e);
   const std::string target = e.Token;
   const int32_t afterTarget = e.Cursor;
-  TIndexArray indices;
   int32_t count = 0;
-  if (ScanToken(e) == '[') {
-    count = EvalIndexList(e, indices);
-    if (e.ErrorCode != 0) return;
-    if (ScanToken(e) != ']') {
-      SetError(e, erRBracketMissing, e.Cursor);
-      return;
-    }
-  } else {
-    e.Cursor = afterTarget;
-  }
+  if (!ReadTargetIndices(e, count)) return;
   if (ScanToken(e) != '=') {
     SetError(e, erEqualExpected, afterTarget);
     return;
   }
   const uint32_t n = static_cast<uint32_t>(count);
+  const int32_t* indices = count ? e.Indices.get() : nullptr;
   if (kind == tkIdent) {
     const double value = EvalNumExpr(e);
     if (e.ErrorCode != 0) return;
-    if (const TSetWord* word = FindWord(SetWords, target)) {
+    if (const TReceiverWord* word = FindWord(SetWords, target)) {
       SendNumber(e, *word, value);
-    } else if (!e.VarStack->SetNumVar(target, n, indices.get(), value)) {
+    } else if (!e.VarStack->SetNumVar(target, n, indices, value)) {
       e.ErrorCode = e.VarStack->LastError;
       return;
     }
@@ -183,7 +183,7 @@ void ExecLet(TExecute& e) {
     if (e.ErrorCode != 0) return;
     if (IsModeWord(target)) {
       SendMode(e, value);
-    } else if (!e.VarStack->SetStrVar(target, n, indices.get(), value)) {
+    } else if (!e.VarStack->SetStrVar(target, n, indices, value)) {
       e.ErrorCode = e.VarStack->LastError;
       return;
     }
@@ -203,13 +203,13 @@ double ReadSquelch(TVariables& v) {
 }
 
 bool ReadReceiverNumber(TVariables& v, const std::string& name, double& value) {
-  const TReadWord* word = FindWord(ReadWords, name);
+  const TReceiverWord* word = FindWord(ReadWords, name);
   if (!word) return false;
   if (word->Conversion == TConversion::Squelch) {
     value = ReadSquelch(v);
     return true;
   }
-  const int32_t result = v.CallHost(hcGetValue, word->ValueCode, 0, nullptr);
+  const int32_t result = v.CallHost(hcGetValue, word->Code, 0, nullptr);
   if (result == HostFailure) {
     ReceiverFailed(v);
     value = 0;

@@ -31,26 +31,6 @@ std::string Repeat(TVariables& v, int64_t count, char ch) {
   }
 }
 
-bool OpenList(TVariables& v) {
-  if (ScanToken(v) == '(') return true;
-  SetError(v, erLParenExpected, 1);
-  return false;
-}
-
-bool NextArgument(TVariables& v) {
-  if (v.ErrorCode != 0) return false;
-  if (ScanToken(v) == ',') return true;
-  SetError(v, erCommaExpected, 1);
-  return false;
-}
-
-bool CloseList(TVariables& v) {
-  if (v.ErrorCode != 0) return false;
-  if (ScanToken(v) == ')') return true;
-  SetError(v, erRParenMissing, 1);
-  return false;
-}
-
 // Appends n in decimal, zero-filled on the left to at least width digits (n >= 0).
 void AppendPadded(std::string& out, int n, size_t width) {
   char digits[16];
@@ -132,15 +112,11 @@ std::string FuncDate(TVariables&) {
 
 // SUB$ ( s , start , length ): length characters from start, blank-filled past the end of s.
 std::string FuncSub(TVariables& v) {
-  if (!OpenList(v)) return {};
-  const std::string a = EvalStrExpr(v);
-  if (!NextArgument(v)) return {};
-  const double s = EvalNumExpr(v);
-  if (!NextArgument(v)) return {};
-  const double n = EvalNumExpr(v);
-  if (!CloseList(v)) return {};
-  int64_t start = TruncLow32(s);
-  const int32_t length = TruncLow32(n);
+  std::string a;
+  double numbers[2] = {};
+  if (!ReadNameAndNumbers(v, a, numbers)) return {};
+  int64_t start = TruncLow32(numbers[0]);
+  const int32_t length = TruncLow32(numbers[1]);
   if (length > MaxSubLength) {
     SetError(v, erInvalidArgument, 1);
     return {};
@@ -163,13 +139,13 @@ std::string FuncSub(TVariables& v) {
 
 // FORMAT$ ( value , width , decimals )
 std::string FuncFormat(TVariables& v) {
-  if (!OpenList(v)) return {};
+  if (!ReadListOpen(v)) return {};
   const double value = EvalNumExpr(v);
-  if (!NextArgument(v)) return {};
+  if (!ReadListComma(v)) return {};
   const double w = EvalNumExpr(v);
-  if (!NextArgument(v)) return {};
+  if (!ReadListComma(v)) return {};
   const double d = EvalNumExpr(v);
-  if (!CloseList(v)) return {};
+  if (!ReadListClose(v)) return {};
   int64_t width = TruncLow32(w);
   const int64_t decimals = TruncLow32(d);
   if (decimals >= width) width = decimals + 1;

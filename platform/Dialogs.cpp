@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
@@ -122,6 +124,11 @@ IDialogs* installed = nullptr;
 
 }  // namespace
 
+bool IDialogs::PrintSetup(QPrinter& printer) {
+  QPrintDialog dialog(&printer, Parent());
+  return dialog.exec() == QDialog::Accepted;
+}
+
 IDialogs& Dialogs() { return installed ? *installed : qtDialogs; }
 
 void SetDialogs(IDialogs* dialogs) { installed = dialogs; }
@@ -168,6 +175,16 @@ bool TScriptedDialogs::SaveFileName(const std::string& title, const std::string&
   Answer answer;
   if (!Next({"SaveFileName", title, filter, path}, answer) || answer.Result != mrOk) return false;
   path = std::move(answer.Value);
+  return true;
+}
+
+bool TScriptedDialogs::PrintSetup(QPrinter& printer) {
+  Answer answer;
+  if (!Next({"PrintSetup", {}, {}, {}}, answer) || answer.Result != mrOk) return false;
+  if (!answer.Value.empty()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(Q(answer.Value));
+  }
   return true;
 }
 

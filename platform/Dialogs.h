@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class QPrinter;
 class QWidget;
 
 namespace platform {
@@ -24,6 +25,8 @@ class IDialogs {
   // File choosers; true with the chosen path.
   virtual bool OpenFileName(const std::string& title, const std::string& filter, std::string& path) = 0;
   virtual bool SaveFileName(const std::string& title, const std::string& filter, std::string& path) = 0;
+  // The print dialog: true when confirmed, with the printer set up. Qt's print dialog unless overridden.
+  virtual bool PrintSetup(QPrinter& printer);
 };
 
 // The dialogs in use: Qt's unless a test installed its own.
@@ -61,6 +64,8 @@ class TScriptedDialogs : public IDialogs {
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
   bool OpenFileName(const std::string& title, const std::string& filter, std::string& path) override;
   bool SaveFileName(const std::string& title, const std::string& filter, std::string& path) override;
+  // Kind "PrintSetup"; an answer mrOk with a Value prints to that PDF file.
+  bool PrintSetup(QPrinter& printer) override;
 
  private:
   bool Next(const Shown& shown, Answer& answer);

@@ -61,7 +61,7 @@ TEST_F(ConsoleCommands, PrintAppendsOneLineEach) {
 TEST_F(ConsoleCommands, PrintWithAFailingExpressionWritesNothing) {
   AppendRaw(cmPrint, "SUB$(\"abc\", 1");
   EXPECT_EQ(Step(), -1);
-  EXPECT_NE(e.ErrorCode, 0);
+  EXPECT_EQ(e.ErrorCode, erCommaExpected);
   EXPECT_EQ(Line(), 0);
   EXPECT_EQ(Console().Lines.Count(), 0);
 }

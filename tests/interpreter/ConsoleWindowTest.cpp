@@ -71,6 +71,8 @@ TEST_F(ConsoleWindowTest, NumericEntryIsOfferedBackInItsNormalForm) {
       {"1,5", false, "1", 1},
   };
   for (const Case& c : cases) {
+    // Whatever separator is in force, the entry is written with a point: it is set before the conversion.
+    platform::DecimalSeparator() = ',';
     console.EndInput();
     console.FNumeric = 1;
     console.SetEntryText(c.Typed);

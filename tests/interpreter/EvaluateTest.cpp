@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 
 namespace {
@@ -340,6 +341,54 @@ TEST_F(EvaluateTest, NumericAndStringArguments) {
     else
       EXPECT_EQ(EvalStrArg(v), "") << c.text;
     EXPECT_EQ(v.ErrorCode, c.code) << c.text;
+  }
+}
+
+// The argument lists of the graph, file and function words: every argument is read before anything else, and
+// nothing after an argument that failed, a stack error without a column included.
+TEST_F(EvaluateTest, NamedArgumentLists) {
+  struct {
+    const char* text;
+    int numbers;  // -1: "(" name "," text ")"
+    int32_t code;
+    const char* rest;
+  } cases[] = {
+      {"(\"g\", 1.5, 2) : x", 2, 0, " : x"},
+      {"(\"g\") 1", 0, 0, " 1"},
+      {"(\"f\", \"t\" + \"u\") 1", -1, 0, " 1"},
+      {"\"g\", 1, 2)", 2, erLParenExpected, ", 1, 2)"},
+      {"(\"g\" 1, 2)", 2, erCommaExpected, ", 2)"},
+      {"(\"g\", 1 2)", 2, erCommaExpected, ")"},
+      {"(\"g\", 1, 2, 3)", 2, erRParenMissing, " 3)"},
+      {"(\"g\", 1, 2", 2, erRParenMissing, ""},
+      {"(\"g\", 1 / 0, 2)", 2, erDivisionByZero, ", 2)"},
+      {"(z$[1], 1, 2)", 2, erUndefinedArray, ", 1, 2)"},
+      {"(\"f\" \"t\")", -1, erCommaExpected, ")"},
+      {"(\"f\", z$[1])", -1, erUndefinedArray, ")"},
+      {"(\"f\", \"t\"", -1, erRParenMissing, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    v.Load(c.text);
+    std::string name, text;
+    double numbers[2] = {-1, -1};
+    const bool read = c.numbers < 0 ? ReadNameAndText(v, name, text)
+                                    : ReadNameAndNumbers(v, name, std::span<double>(numbers, c.numbers));
+    EXPECT_EQ(read, c.code == 0);
+    EXPECT_EQ(v.ErrorCode, c.code) << ErrorText(v);
+    if (c.code == 0) {
+      EXPECT_EQ(name, c.numbers < 0 ? "f" : "g");
+      if (c.numbers == 2) {
+        EXPECT_EQ(numbers[0], 1.5);
+        EXPECT_EQ(numbers[1], 2);
+      }
+      if (c.numbers < 0) {
+        EXPECT_EQ(text, "tu");
+      }
+    } else if (c.code < erRunTimeClass) {
+      EXPECT_EQ(v.ErrorColumn, 1);
+    }
+    EXPECT_EQ(Rest(), c.rest);
   }
 }
 

@@ -240,6 +240,11 @@ TEST_F(FileCommands, ArgumentListErrors) {
       {cmSetFilePos, "(" + f + " 1)", erCommaExpected},     {cmSetupComPort, f + ", \"x\")", erLParenExpected},
       {cmOpenRead, f, erLParenExpected},                    {cmOpenWrite, "(" + f, erRParenMissing},
       {cmClose, f, erLParenExpected},                       {cmRemoveFile, "(" + f, erRParenMissing},
+      // Every argument is read before the name is looked up.
+      {cmWrite, "(" + File("never") + ", CHR$(1 / 0))", erDivisionByZero},
+      {cmSetFilePos, "(" + File("never") + ", 1 / 0)", erDivisionByZero},
+      {cmSetupComPort, "(" + File("never") + " \"baud=9600\")", erCommaExpected},
+      {cmLet, "A$ = READ$(" + File("never"), erRParenMissing},
   };
   ASSERT_EQ(Run({"OPENWRITE(" + f + ")"}), 1);
   for (const auto& c : cases) {

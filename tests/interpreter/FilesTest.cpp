@@ -55,6 +55,15 @@ TEST_F(Files, ModeTwoCreatesAnEmptyFile) {
   EXPECT_EQ(Only().Mode, 2);
 }
 
+TEST_F(Files, WhatCanNeitherBeOpenedNorCreatedLeavesNoRecord) {
+  const std::string names[] = {Dir.Path("no-such-folder/new.txt"), Dir.Path("")};
+  for (const std::string& name : names) {
+    for (int32_t mode : {1, 2}) EXPECT_FALSE(List.Open(name, mode)) << name << " mode " << mode;
+  }
+  EXPECT_EQ(List.Count(), 0u);
+  EXPECT_FALSE(Dir.Exists("no-such-folder"));
+}
+
 TEST_F(Files, ModeTwoAppendsAndReadsNothingAtTheEnd) {
   Dir.Write("log.txt", "old\n");
   ASSERT_TRUE(List.Open(Dir.Path("log.txt"), 2));

@@ -121,6 +121,12 @@ TEST_F(GraphCommands, ArgumentErrorsDrawNothingAndKeepTheCounter) {
       {cmCloseGraph, "\"Plot\"", erLParenExpected},
       {cmCloseGraph, "(\"Plot\"", erRParenMissing},
       {cmOpenGraph, "(\"New\", 10 10)", erCommaExpected},
+      // Every argument is read before the graph is looked up.
+      {cmSetPoint, "(\"Nope\", 1, 1 / 0)", erDivisionByZero},
+      {cmLine, "(\"Nope\", 0, 100, 10)", erCommaExpected},
+      {cmClearV, "(\"Nope\", 5", erRParenMissing},
+      {cmLet, "a = POINT(\"Nope\", 1 / 0, 1)", erDivisionByZero},
+      {cmLet, "a = POINT(\"Nope\", 1, 1", erRParenMissing},
   };
   OpenPlot();
   Plot().Window->FBitmap.Canvas().SetPixel(0, 0, White);  // a white corner for CLEAR to wipe
@@ -131,9 +137,7 @@ TEST_F(GraphCommands, ArgumentErrorsDrawNothingAndKeepTheCounter) {
     AppendRaw(c.Code, c.Text);
     EXPECT_EQ(Step(), -1) << c.Text;
     EXPECT_EQ(e.ErrorCode, c.Error) << c.Text;
-    if (c.Error != erDivisionByZero) {
-      EXPECT_EQ(e.ErrorColumn, 1) << c.Text;
-    }
+    EXPECT_EQ(e.ErrorColumn, 1) << c.Text;
     EXPECT_EQ(Line(), 1) << c.Text;
     EXPECT_EQ(Lit(), (Points{{0, 0}})) << c.Text;
     EXPECT_EQ(Plot().PenColor, White) << c.Text;

@@ -385,6 +385,15 @@ TEST_F(Receiver, AssignmentStoresVariablesAndElements) {
   EXPECT_TRUE(host.Requests.empty());
 }
 
+TEST_F(Receiver, TargetIndicesOutliveTheElementsThatTheValueReads) {
+  Compile({"DIM M(3, 3) : M[1, 2] = 5 : M[2, 1] = M[1, 2] + M[0, 0] + 1 : X = M[2, 1] : M[0, 1] = 2 : Y = M[1, 2]",
+           "DIM S$(2) : S$[1] = \"s\" : S$[0] = S$[1] + S$[1] : T$ = S$[0]"});
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Num("X"), 6);
+  EXPECT_EQ(Num("Y"), 5);
+  EXPECT_EQ(Str("T$"), "ss");
+}
+
 struct TLetError {
   const char* Text;
   int32_t Error;

@@ -36,6 +36,43 @@ TEST_F(Statements, DelayZeroEndsAtTheNextCall) {
   EXPECT_EQ(Num("X"), 1);
 }
 
+// The tick count wraps at 2^32: a deadline past the wrap still waits its time, a negative time waits none, and a
+// deadline that would fall on 0 (no delay) waits until tick 1.
+TEST_F(Statements, DelayWaitsItsTimeAcrossTheWrapOfTheTickCount) {
+  struct TCase {
+    uint32_t Start;
+    const char* Time;
+    std::vector<uint32_t> Waiting;  // ticks at which the DELAY still holds
+    uint32_t Ends;                  // the first tick at which it is done
+  };
+  const TCase cases[] = {
+      {1000, "500", {1000, 1499}, 1500},
+      {0xFFFFFF00u, "512", {0xFFFFFF00u, 0xFFFFFFFFu, 0, 0xFF}, 0x100},
+      {0xFFFFFE0Cu, "500", {0xFFFFFFFFu, 0}, 1},
+      {1000, "2147483647", {1000, 2147484646u}, 2147484647u},
+      {3, "-5", {}, 3},
+      {1000, "-1E12", {}, 1000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Time);
+    ResetRunContext(e);
+    ClearProgram(*e.Prog);
+    Compile({std::string("DELAY ") + c.Time, "X = 1"});
+    TTestClock::Now = c.Start;
+    EXPECT_EQ(Step(), 0);
+    EXPECT_NE(e.DelayUntil, 0u);
+    for (uint32_t now : c.Waiting) {
+      TTestClock::Now = now;
+      EXPECT_EQ(Step(), 0) << now;
+      EXPECT_EQ(Line(), 0) << now;
+    }
+    TTestClock::Now = c.Ends;
+    EXPECT_EQ(Step(), 0);
+    EXPECT_EQ(Line(), 2);
+    EXPECT_EQ(e.DelayUntil, 0u);
+  }
+}
+
 TEST_F(Statements, DelayWithAFailingArgumentReportsItAndSetsNoDeadline) {
   Compile({"DELAY 1 / 0"});
   EXPECT_EQ(Step(), -1);
@@ -406,6 +443,8 @@ TEST_F(Statements, DimMakesArraysAndScalarsOfBothKinds) {
   EXPECT_EQ(items[0]->Dims[1], 4u);
   EXPECT_EQ(items[1]->Kind, skString);
   EXPECT_EQ(items[1]->Name, "S$");
+  ASSERT_EQ(items[1]->DimCount, 1u);  // not the second dimension of N left in the index array
+  EXPECT_EQ(items[1]->Dims[0], 2u);
   EXPECT_EQ(items[2]->DimCount, 0u);
   EXPECT_EQ(items[3]->Name, "T$");
 }

@@ -45,6 +45,30 @@ TEST(CopyHostParams, PointerWordsFollowTheCopy) {
   FreeHostParams(copy);
 }
 
+// Each of the thirteen pointer words moves with the copy; a word next to them that holds the same kind of
+// value is opaque and stays as it was.
+TEST(CopyHostParams, ExactlyTheThirteenPointerWordsMove) {
+  constexpr size_t pointers[] = {172, 184, 188, 196, 224, 236, 264, 308, 316, 324, 336, 360, 384};
+  constexpr size_t opaque[] = {4, 168, 176, 180, 192, 200, 220, 228, 268, 304, 312, 320, 340, 364, 380};
+  auto block = MakeBlock(HostParamsMinSize);
+  const auto base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block.data()));
+  for (size_t offset : pointers) {
+    const uint32_t inside = base + static_cast<uint32_t>(offset);  // the address of the word itself
+    std::memcpy(block.data() + offset, &inside, 4);
+  }
+  for (size_t offset : opaque) {
+    const uint32_t inside = base + 8;
+    std::memcpy(block.data() + offset, &inside, 4);
+  }
+
+  THostParams copy = CopyHostParams(block.data());
+  ASSERT_NE(copy, nullptr);
+  const auto copyBase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(copy));
+  for (size_t offset : pointers) EXPECT_EQ(Word(copy, offset), copyBase + offset) << offset;
+  for (size_t offset : opaque) EXPECT_EQ(Word(copy, offset), base + 8) << offset;
+  FreeHostParams(copy);
+}
+
 TEST(CopyHostParams, ShortBlockIsCopiedAsFarAsItGoes) {
   auto block = MakeBlock(80);  // ends inside the serial number, before the model name
   THostParams copy = CopyHostParams(block.data());
