@@ -34,7 +34,9 @@ function(varnex_module target)
   add_library(${target} MODULE ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/shell/entry/PluginEntry.cpp)
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".ZEQ")
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} varnex_interpreter varnex_shell varnex_platform)
-  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic -Wl,--no-undefined
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/zeq-exports.map)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/zeq-exports.map)
   target_compile_definitions(${target} PRIVATE
     VARNEX_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} VARNEX_VERSION_MINOR=${PROJECT_VERSION_MINOR}
     VARNEX_VERSION_PATCH=${PROJECT_VERSION_PATCH} VARNEX_VERSION_TWEAK=0)

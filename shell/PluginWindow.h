@@ -30,6 +30,8 @@ class TPluginWindow : public QWidget {
 
 // Creates the deliverable's main window; defined by each deliverable (and by tests).
 using TMainWindowFactory = TPluginWindow* (*)(int32_t hostId, THostParams params, THostCallback callback);
+// The deliverable's factory, which its entry points pass to PluginStart.
+TPluginWindow* CreateMainWindow(int32_t hostId, THostParams params, THostCallback callback);
 
 extern void* PluginModule;
 extern TPluginWindow* HostWindowList;

@@ -4,10 +4,14 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <string>
 
 class QLabel;
 class QPushButton;
 class QFrame;
+class QPainter;
+class QEvent;
+class QKeyEvent;
 
 class TformAbout : public QDialog {
   Q_OBJECT
@@ -27,7 +31,48 @@ class TformAbout : public QDialog {
 
   // Fills the name and the version of the module's file.
   void ShowPluginInfo(void* module);
+
+  // The handlers that the panels' and labels' mouse events run.
+  void StartWindowDrag();
+  void EndWindowDrag();
+  void TrackAboutMouse(QWidget* control);
+  void HighlightWebLink(QLabel* label);
+  void LabelWebLinkMouseLeave();
+  void OpenWebLink(QLabel* label);
+  // Escape (27) closes the window with OK.
+  void buttonOKKeyDown(int key);
+  void PaintBox1Paint(QWidget& box, QPainter& painter);
+  // The address that a web label opens.
+  std::string WebAddress(const QLabel* label) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  std::string FWebVarnex;
+  std::string FWebZEQ;
 };
+
+// The web addresses when the settings "WebVarnex" and "WebZEQ" do not name others.
+extern const char DefaultWebVarnex[];
+extern const char DefaultWebZEQ[];
+
+// The file-version record that the build places in the section ".varnex_version" of each plug-in file.
+struct TFileVersionRecord {
+  uint32_t Signature;      // FileVersionSignature
+  uint32_t FileVersionMS;  // major << 16 | minor
+  uint32_t FileVersionLS;  // patch << 16 | tweak
+};
+constexpr uint32_t FileVersionSignature = 0xFEEF04BDu;
+constexpr char FileVersionSection[] = ".varnex_version";
+
+// The file of the loaded module that holds the address; empty when none does.
+std::string ModuleFileName(const void* module);
+// Reads the record from an ELF file; false when the file has none or cannot be read.
+bool ReadFileVersionRecord(const std::string& fileName, TFileVersionRecord& record);
+// "Version 1.44" for file version 1.4.4.x: the tweak is not shown, minor and patch run together.
+std::string FormatFileVersion(uint32_t versionMS, uint32_t versionLS);
 
 // The About window being shown, if any.
 extern TformAbout* formAbout;
