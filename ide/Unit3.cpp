@@ -1,0 +1,90 @@
+// Unit3: the Stack window: one line per item of the variable stack.
+#include "Unit3.h"
+
+#include "Numbers.h"
+#include "Stack.h"
+
+#include <QFont>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include <string>
+
+namespace ide {
+
+namespace {
+
+// "(3,4)" for the sizes 3 and 4; empty for a scalar.
+std::string DimensionText(const TstackItem& item) {
+  if (item.DimCount == 0 || !item.Dims) return {};
+  std::string text = "(";
+  for (uint32_t i = 0; i < item.DimCount; ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(item.Dims[i]);
+  }
+  return text + ")";
+}
+
+std::string StackLine(const TstackItem& item) {
+  switch (item.Kind) {
+    case skNumber: {
+      std::string line = "Variable: " + item.Name + DimensionText(item);
+      if (item.DimCount == 0 && item.Numbers) line += ", value = " + platform::FloatToStr(item.Numbers[0]);
+      if (item.Limit != 0)
+        line += ", cycle to " + platform::FloatToStr(item.Limit) + ", step=" + platform::FloatToStr(item.Step);
+      return line;
+    }
+    case skString: {
+      std::string line = "Variable: " + item.Name + DimensionText(item);
+      if (item.DimCount == 0 && item.Strings) line += ", value = '" + item.Strings[0] + "'";
+      return line;
+    }
+    case skGosub:
+      return "GOSUB from line " + std::to_string(item.LineIndex + 1) + ", command " +
+             std::to_string(item.CommandIndex + 1);
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+TForm3::TForm3(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
+  setObjectName(QStringLiteral("Form3"));
+  setWindowTitle(QStringLiteral("Stack"));
+  resize(253, 435);
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(12);
+  setFont(font);
+
+  ListBox = new QListWidget(this);
+  ListBox->setObjectName(QStringLiteral("ListBox"));
+  ListBox->setUniformItemSizes(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(ListBox);
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  RefreshStack();
+}
+
+// Only lines that changed are written, so an unchanged stack does not flicker.
+void TForm3::RefreshStack() {
+  if (!isVisible()) return;
+  const size_t count = FStack ? FStack->Count() : 0;
+  for (size_t i = 0; i < count; ++i) {
+    const QString line = QString::fromStdString(StackLine(*FStack->Items[i]));
+    const int row = static_cast<int>(i);
+    if (row < ListBox->count()) {
+      QListWidgetItem* item = ListBox->item(row);
+      if (item->text() != line) item->setText(line);
+    } else {
+      ListBox->addItem(line);
+    }
+  }
+  while (static_cast<size_t>(ListBox->count()) > count) delete ListBox->takeItem(static_cast<int>(count));
+}
+
+}  // namespace ide

@@ -1,0 +1,339 @@
+// HelpWindowTest: the Help window's pages, keys and layout, and the manual's chapters and example programs.
+#include "Execute.h"
+#include "Program.h"
+#include "TempDir.h"
+#include "Ticks.h"
+#include "Unit5.h"
+#include "Unit6.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TPageCase {
+  const char* Caption;
+  const char* Memo;
+  int Chapter;
+};
+constexpr TPageCase Pages[ide::HelpChapterCount] = {
+    {"Foreword", "Memo11", 1},
+    {"Integrated Development Enviroment", "Memo1", 2},
+    {"Variables and expressions", "Memo2", 3},
+    {"Commands", "Memo3", 4},
+    {"Functions", "Memo4", 5},
+    {"Graphics", "Memo5", 6},
+    {"Files", "Memo6", 7},
+    {"Receiver control", "Memo7", 8},
+    {"Programming examples", "Memo8", 11},
+    {"Errors", "Memo9", 9},
+    {"Syntax summary", "Memo10", 10},
+    {"Run Time Module", "Memo12", 12},
+};
+
+constexpr int ExamplesChapter = 11;
+
+class HelpWindowTest : public ::testing::Test {
+ protected:
+  QWidget owner;
+  ide::TForm6* help = new ide::TForm6(&owner);  // owned by owner
+
+  QPlainTextEdit* Memo(const char* name) { return help->findChild<QPlainTextEdit*>(QString::fromLatin1(name)); }
+
+  void Press(QWidget* target, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+  }
+};
+
+TEST_F(HelpWindowTest, Form) {
+  EXPECT_EQ(help->windowTitle(), "VARNEX Help");
+  EXPECT_EQ(help->parentWidget(), &owner);
+  EXPECT_TRUE(help->isWindow());
+  EXPECT_EQ(help->size(), QSize(579, 436));
+  EXPECT_EQ(help->minimumSize(), QSize(500, 300));
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(help->x(), screen.x() + (screen.width() - 579) / 2);
+  EXPECT_EQ(help->y(), screen.y() + (screen.height() - 436) / 2);
+  EXPECT_EQ(help->Panel1->objectName(), "Panel1");
+  EXPECT_EQ(help->Panel1->height(), 35);
+  EXPECT_EQ(help->Button1->objectName(), "Button1");
+  EXPECT_EQ(help->Button1->text(), "Close");
+  EXPECT_EQ(help->Button1->size(), QSize(75, 23));
+  EXPECT_EQ(help->Button1->y(), 6);
+  EXPECT_TRUE(help->Button1->isDefault());
+}
+
+TEST_F(HelpWindowTest, PagesAndTheirChapters) {
+  ASSERT_EQ(help->PageControl1->objectName(), "PageControl1");
+  ASSERT_EQ(help->PageControl1->count(), ide::HelpChapterCount);
+  for (int i = 0; i < ide::HelpChapterCount; ++i) {
+    const TPageCase& page = Pages[i];
+    SCOPED_TRACE(page.Caption);
+    EXPECT_EQ(help->PageControl1->tabText(i), page.Caption);
+    QWidget* sheet = help->PageControl1->widget(i);
+    EXPECT_EQ(sheet->objectName(), QStringLiteral("TabSheet%1").arg(i + 1));
+    QPlainTextEdit* memo = Memo(page.Memo);
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->parentWidget(), sheet);
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(memo->toPlainText().toStdString(), ide::HelpChapter(page.Chapter));
+    if (page.Chapter == ExamplesChapter) {
+      EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+      EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+      EXPECT_EQ(memo->font().family(), "Lucida Console");
+      EXPECT_EQ(memo->font().pixelSize(), 15);
+    } else {
+      EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    }
+  }
+}
+
+TEST_F(HelpWindowTest, OpensOnTheForewordAndKeepsThePage) {
+  help->show();
+  EXPECT_EQ(help->PageControl1->currentWidget()->objectName(), "TabSheet1");
+  help->PageControl1->setCurrentIndex(8);
+  help->Button1->click();
+  EXPECT_FALSE(help->isVisible());
+  help->show();
+  EXPECT_EQ(help->PageControl1->currentIndex(), 8);
+}
+
+TEST_F(HelpWindowTest, EnterAndEscapeClose) {
+  const int keys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
+  for (int key : keys) {
+    for (QWidget* target : {static_cast<QWidget*>(Memo("Memo11")), static_cast<QWidget*>(Memo("Memo8")),
+                            static_cast<QWidget*>(help->PageControl1->tabBar()), static_cast<QWidget*>(help)}) {
+      help->show();
+      Press(target, key);
+      EXPECT_FALSE(help->isVisible()) << "key " << key << " on " << target->metaObject()->className();
+    }
+  }
+  help->show();
+  Press(Memo("Memo1"), Qt::Key_Down);
+  EXPECT_TRUE(help->isVisible());
+}
+
+TEST_F(HelpWindowTest, CloseButtonStaysCentred) {
+  help->show();
+  for (int width : {579, 800, 701, 500}) {
+    help->resize(width, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(help->Panel1->width(), width);
+    EXPECT_EQ(help->Button1->x(), (width - 75) / 2) << width;
+    EXPECT_EQ(help->Button1->y(), 6);
+  }
+  help->resize(100, 100);
+  QApplication::processEvents();
+  EXPECT_EQ(help->size(), QSize(500, 300));
+}
+
+// ---- the chapters ----
+
+TEST(HelpChapters, EveryChapterIsPresent) {
+  size_t total = 0;
+  for (int i = 1; i <= ide::HelpChapterCount; ++i) {
+    const std::string text = ide::HelpChapter(i);
+    EXPECT_GT(text.size(), 500u) << "chapter " << i;
+    EXPECT_EQ(text.find('\r'), std::string::npos) << "chapter " << i;
+    EXPECT_EQ(text.find('\0'), std::string::npos) << "chapter " << i;
+    total += text.size();
+  }
+  EXPECT_STREQ(ide::HelpChapter(0), "");
+  EXPECT_STREQ(ide::HelpChapter(ide::HelpChapterCount + 1), "");
+  EXPECT_STRNE(ide::HelpChapter(1), ide::HelpChapter(2));
+  EXPECT_GT(total, 20000u);
+}
+
+TEST(HelpChapters, ErrorsChapterHasEveryMessage) {
+  const std::string errors = ide::HelpChapter(9);
+  for (int n = 1; n <= 38; ++n) {
+    const std::string line = "\nError " + std::to_string(n) + ": " + std::string(ErrorMessages[n]) + "\n";
+    EXPECT_NE(errors.find(line), std::string::npos) << line;
+  }
+  for (int n = 39; n <= MessageCount; ++n)
+    EXPECT_NE(errors.find("\n" + std::string(ErrorMessages[n]) + "\n"), std::string::npos) << ErrorMessages[n];
+}
+
+// Every command and function word appears in the syntax summary, and in its own chapter.
+TEST(HelpChapters, EveryWordIsDescribed) {
+  struct TWords {
+    int Chapter;
+    std::vector<const char*> Words;
+  };
+  const TWords chapters[] = {
+      {4, {"LET", "DIM", "PRINT", "DISP", "GOTO", "GOSUB", "RETURN", "FOR", "NEXT", "STEP", "IF", "THEN", "ELSE",
+           "LABEL", "REM", "BEEP", "STOP", "DELAY", "INPUT", "GET", "MESSAGE", "START", "END"}},
+      {5, {"STR$", "CHR$", "NL$", "SPC$", "TAB$", "TIME$", "DATE$", "SUB$", "FORMAT$", "SIN", "COS", "TAN", "ARCTAN",
+           "ARCSIN", "ARCCOS", "PI", "SQR", "SQRT", "ABS", "POW", "EXP", "LOG", "LN", "VAL", "LENGTH", "COMP", "RND",
+           "TRUNC", "ASC"}},
+      {6, {"OPENGRAPH", "CLOSEGRAPH", "CLEAR", "CLEARV", "CLEARH", "SETCOLOR", "SETPOINT", "SETP", "PSET", "PLOT",
+           "LINE", "POINT"}},
+      {7, {"OPENREAD", "OPENWRITE", "SETFILEPOS", "WRITE", "REMOVEFILE", "CLOSE", "SETUPCOMPORT", "READ$", "EOF"}},
+      {8, {"RFREQUENCY", "RFREQ", "RFR", "RVOLUME", "RVOL", "RV", "RSQUELCH", "RSQ", "RPOWER", "RPWR", "RATTEN",
+           "RATT", "RPREAMP", "RAGC", "RIFGAIN", "RIFG", "RIFGAINDB", "RIFGDB", "RSSTRENGTH", "RSS", "RSSDBM",
+           "RXSERNUM$", "RXSN$", "RXMODEL$", "RMODE$", "RMOD$", "RM$", "FMW", "FMN", "AM", "LSB", "USB", "CW", "ISB",
+           "DSB", "SAM", "DAB", "FMM"}},
+  };
+  const std::string summary = ide::HelpChapter(10);
+  auto containsWord = [](const std::string& text, const std::string& word) {
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+      const auto isNamePart = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '$'; };
+      const bool before = at > 0 && isNamePart(text[at - 1]);
+      const bool after = at + word.size() < text.size() && isNamePart(text[at + word.size()]);
+      if (!before && !after) return true;
+    }
+    return false;
+  };
+  for (const TWords& chapter : chapters) {
+    const std::string text = ide::HelpChapter(chapter.Chapter);
+    for (const char* word : chapter.Words) {
+      EXPECT_TRUE(containsWord(text, word)) << word << " in chapter " << chapter.Chapter;
+      if (chapter.Chapter != 8 || word[0] == 'R') {
+        EXPECT_TRUE(containsWord(summary, word)) << word << " in the summary";
+      }
+    }
+  }
+}
+
+// ---- the example programs ----
+
+// The programs of the examples chapter: each a run of lines indented by two blanks.
+std::vector<std::vector<std::string>> ExamplePrograms() {
+  std::vector<std::vector<std::string>> programs;
+  std::istringstream in(ide::HelpChapter(ExamplesChapter));
+  bool inProgram = false;
+  for (std::string line; std::getline(in, line);) {
+    const bool programLine = line.rfind("  ", 0) == 0;
+    if (programLine && !inProgram) programs.emplace_back();
+    if (programLine) programs.back().push_back(line.substr(2));
+    inProgram = programLine;
+  }
+  return programs;
+}
+
+TEST(HelpExamples, SixProgramsThatPassTheCheck) {
+  const auto programs = ExamplePrograms();
+  ASSERT_EQ(programs.size(), 6u);
+  EXPECT_EQ(programs[5].size(), 1u) << "the character table is one line";
+  for (size_t p = 0; p < programs.size(); ++p) {
+    TProgram program;
+    for (size_t i = 0; i < programs[p].size(); ++i) {
+      const std::string& line = programs[p][i];
+      EXPECT_LE(line.size() + 2, 100u) << "program " << p + 1 << " line " << i + 1 << " is too wide to read";
+      EXPECT_TRUE(program.AddLine(line)) << "program " << p + 1 << " line " << i + 1 << ": " << line << "\n"
+                                         << ErrorText(program.Parser) << " at column " << program.Parser.ErrorColumn;
+    }
+    // Every jump has its label.
+    for (const TLine& line : program.Lines) {
+      for (const TCommand& command : line.Commands) {
+        if (command.Code != cmGoto && command.Code != cmGosub) continue;
+        bool found = false;
+        for (const TLine& other : program.Lines)
+          for (const TCommand& target : other.Commands) found |= target.Code == cmLabel && target.Text == command.Text;
+        EXPECT_TRUE(found) << "program " << p + 1 << ": no label " << command.Text;
+      }
+    }
+  }
+}
+
+// A receiver that answers every request, with a mode for the mode read.
+int32_t ExampleHost(intptr_t, int32_t message, int32_t wparam, int32_t, void*) {
+  if (message == hcGetValue && wparam == hcMode) return 1;
+  return 60;
+}
+
+// A clock that runs a second at every reading, so that every DELAY is over at once.
+uint32_t FastClock() {
+  static uint32_t now = 0;
+  return now += 1000;
+}
+
+class HelpExampleRun : public ::testing::TestWithParam<size_t> {
+ protected:
+  QWidget owner;
+  std::array<uint8_t, HostParamsMinSize> params{};
+  TTempDir dir;
+  std::filesystem::path folder = std::filesystem::current_path();
+
+  void SetUp() override {
+    std::memcpy(params.data(), "\x84\x01\x00\x00", 4);
+    std::strcpy(reinterpret_cast<char*>(params.data() + HostParamsSerialOffset), "123456");
+    std::strcpy(reinterpret_cast<char*>(params.data() + HostParamsModelOffset), "Test receiver");
+    platform::SetTickSource(&FastClock);
+    std::filesystem::current_path(dir.Path(""));
+  }
+  void TearDown() override {
+    std::filesystem::current_path(folder);
+    platform::SetTickSource(nullptr);
+  }
+};
+
+// Each program runs against a receiver without an error: the endless ones for a good while, the others to END.
+TEST_P(HelpExampleRun, RunsWithoutError) {
+  const size_t index = GetParam();
+  const auto programs = ExamplePrograms();
+  ASSERT_GT(programs.size(), index);
+  const bool endless = index < 2;
+  const bool needsReceiver = index < 4;
+  TExecute run(&owner, params.data(), needsReceiver ? &ExampleHost : nullptr);
+  for (const std::string& line : programs[index]) ASSERT_TRUE(run.Prog->AddLine(line)) << line;
+  int result = 0;
+  for (int i = 0; i < 200000 && result == 0; ++i) result = ExecuteCommand(run);
+  ASSERT_NE(result, -1) << ErrorText(run) << " at line " << run.Prog->LineIndex + 1 << ", command "
+                        << run.Prog->CommandIndex + 1;
+  EXPECT_EQ(result, endless ? 0 : 1);
+  const int lines = run.Console->Lines.Count();
+  switch (index) {
+    case 0:
+      ASSERT_GE(lines, 2);
+      EXPECT_EQ(run.Console->Lines.Get(0), "Spectrum from 144 to 146 MHz");
+      break;
+    case 2:
+      ASSERT_EQ(lines, 2);
+      EXPECT_EQ(run.Console->Lines.Get(1), "Pass 100:  100  100  100  100  100");
+      break;
+    case 3:
+      ASSERT_GT(lines, 0);
+      EXPECT_EQ(run.Console->Lines.Get(lines - 1), "60 lines written to signal-log.txt");
+      {
+        const std::string log = dir.Read("signal-log.txt");
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 61);
+      }
+      break;
+    case 4:
+      ASSERT_GT(lines, 0);
+      EXPECT_EQ(run.Console->Lines.Get(lines - 1), "Colour in the middle: 255");
+      break;
+    case 5:
+      EXPECT_EQ(lines, 95);
+      EXPECT_EQ(run.Console->Lines.Get(65 - 32), " 65  A");
+      break;
+    default:
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, HelpExampleRun, ::testing::Range<size_t>(0, 6));
+
+}  // namespace
