@@ -1,0 +1,115 @@
+// okno_RTM: the run-time window: lists the program folder, loads a program and starts, pauses and aborts it.
+#pragma once
+
+#include "PluginWindow.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QPainter;
+class QPushButton;
+class QStatusBar;
+struct TExecute;
+
+namespace rtm {
+
+extern const char ProgramFolder[];     // "./VARNEX programs"
+extern const char ProgramFilter[];     // the open dialog's filter
+extern const char MainCaption[];       // "VARNEX Run-Time"
+extern const char ApplicationTitle[];  // "VARNEX RTM"
+
+// RtmState.
+enum TRtmState : int32_t { rtmNoProgram = 0, rtmLoading = 1, rtmReady = 2, rtmRunning = 3, rtmPaused = 4 };
+
+// The module's application title is the caption of its plain message boxes. The host owns the application's
+// display name, so the title stands in for it only while the module's own box, or a MESSAGE command, is shown.
+class TTitleScope {
+ public:
+  TTitleScope();
+  ~TTitleScope();
+  TTitleScope(const TTitleScope&) = delete;
+  TTitleScope& operator=(const TTitleScope&) = delete;
+
+ private:
+  QString FPrevious;
+  bool FChanged = false;
+};
+// The module's application title; empty until a run-time window set it.
+const std::string& ModuleTitle();
+void SetModuleTitle(const std::string& title);
+
+// A paint box: painting and clicks are the owner's handlers.
+class TPaintBox : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TPaintBox(QWidget* parent) : QWidget(parent) {}
+  std::function<void(QPainter&)> OnPaint;
+  std::function<void()> OnClick;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class TForm1 : public TPluginWindow {
+  Q_OBJECT
+ public:
+  TForm1(int32_t hostId, THostParams params, THostCallback callback);
+  ~TForm1() override;
+
+  // Components.
+  QComboBox* ComboBox1 = nullptr;
+  QPushButton* Start = nullptr;
+  QPushButton* Abort = nullptr;
+  QPushButton* Browse = nullptr;
+  QStatusBar* Status = nullptr;
+  QLabel* StatusPanel = nullptr;  // the status bar's one panel
+  QPixmap StopImage;              // 32 x 16: the "Pause" glyph, then its disabled form
+  QPixmap StartImage;             // 32 x 16: the "Start" glyph, then its disabled form
+  TPaintBox* PaintBoxZEQlogo = nullptr;
+
+  // Fields.
+  uint8_t FClosed = 0;
+  uint8_t FStopRequest = 0;
+  std::unique_ptr<TExecute> FRunContext;
+  int32_t FLastResult = 0;
+
+  // Event handlers.
+  void FormClose();
+  void ComboBox1Click();
+  void Button2Click();
+  void StartClick();
+  void AbortClick();
+  void PaintBoxZEQlogoPaint(QPainter& painter);
+  void PaintBoxZEQlogoClick();
+
+  void SetRtmState(int32_t state);
+  void FillProgramList();
+  bool LoadSelectedProgram();
+
+  int32_t RtmState() const { return FRtmState; }
+  std::string StatusText() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  // Enter in ComboBox1 chooses the typed text as an item would be chosen.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateComponents();
+  int ExecuteOnce();
+  void ShowMessage(const std::string& text);
+
+  int32_t FRtmState = -1;
+  int FInCommand = 0;       // ExecuteCommand is on the stack: the run context must outlive it
+  uint32_t FRunNumber = 0;  // counts the run loops started; a loop that finds another one started gives way
+};
+
+}  // namespace rtm
