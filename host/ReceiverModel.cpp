@@ -67,42 +67,6 @@ std::string ModeText(int32_t mode) {
   return Number(mode) + (mode >= 0 && mode < ModeCount ? std::string(" (") + ReceiverModeNames[mode] + ")" : "");
 }
 
-const char* MessageName(int32_t message) {
-  switch (message) {
-    case hcGetValue: return "hcGetValue";
-    case hcSetPower: return "hcSetPower";
-    case hcSetFrequency: return "hcSetFrequency";
-    case hcSetMode: return "hcSetMode";
-    case hcSetModeParam: return "hcSetModeParam";
-    case hcSetSquelch: return "hcSetSquelch";
-    case hcSetPreamp: return "hcSetPreamp";
-    case hcSetAttenuator: return "hcSetAttenuator";
-    case hcSetAgc: return "hcSetAgc";
-    case hcSetIfGain: return "hcSetIfGain";
-    case hcSetIfGainDb: return "hcSetIfGainDb";
-    case hcSetVolume: return "hcSetVolume";
-    default: return nullptr;
-  }
-}
-
-const char* ValueName(int32_t code) {
-  switch (code) {
-    case hcPower: return "hcPower";
-    case hcFrequency: return "hcFrequency";
-    case hcMode: return "hcMode";
-    case hcSignal: return "hcSignal";
-    case hcSquelch: return "hcSquelch";
-    case hcSignalDbm: return "hcSignalDbm";
-    case hcAttenuator: return "hcAttenuator";
-    case hcPreamp: return "hcPreamp";
-    case hcAgc: return "hcAgc";
-    case hcIfGain: return "hcIfGain";
-    case hcIfGainDb: return "hcIfGainDb";
-    case hcVolume: return "hcVolume";
-    default: return nullptr;
-  }
-}
-
 bool HasRecord(int32_t lparam, const void* data) {
   return data != nullptr && lparam >= static_cast<int32_t>(sizeof(int32_t));
 }
@@ -123,7 +87,7 @@ uint32_t HzToFrequencyWord(int64_t hz) {
 
 TReceiverModel::TReceiverModel(int32_t noise, uint32_t seed) : Noise_(std::max(noise, 0)), Random_(seed) {}
 
-bool TReceiverModel::IsReceiverRequest(int32_t message) { return MessageName(message) != nullptr; }
+bool TReceiverModel::IsReceiverRequest(int32_t message) { return HostMessageName(message) != nullptr; }
 
 int32_t TReceiverModel::Answer(int32_t message, int32_t wparam, int32_t lparam, void* data) {
   if (Failing_) return HostFailure;
@@ -194,7 +158,7 @@ std::string DescribeRequest(int32_t message, int32_t wparam, int32_t lparam, con
   const bool failed = result == HostFailure;
   const std::string answer = failed ? " -> failure" : " -> " + Number(result);
   if (message == hcGetValue) {
-    const char* value = ValueName(wparam);
+    const char* value = HostValueName(wparam);
     std::string line = std::string("hcGetValue ") + (value ? value : Hex(static_cast<uint32_t>(wparam)).c_str());
     if (failed) return line + answer;
     switch (wparam) {
@@ -206,7 +170,7 @@ std::string DescribeRequest(int32_t message, int32_t wparam, int32_t lparam, con
       default: return line + answer;
     }
   }
-  const char* name = MessageName(message);
+  const char* name = HostMessageName(message);
   if (!name) {
     return "message " + Hex(static_cast<uint32_t>(message)) + " (" + Number(wparam) + ", " + Number(lparam) + ")" +
            answer;

@@ -3,6 +3,7 @@
 
 #include "Dialogs.h"
 #include "Execute.h"
+#include "ModuleTitle.h"
 #include "TformAbout.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -47,6 +48,7 @@ const char ProgramFolder[] = "./VARNEX programs";
 const char NewProgramName[] = "NewProgram.vxp";
 const char ProgramFilter[] = "VARNEX programs|*.vxp";
 const char MainCaption[] = "VARNEX Integrated Development Environment";
+const char ApplicationTitle[] = "Varnex IDE";
 
 namespace {
 
@@ -80,6 +82,11 @@ bool ReadProgramFile(const std::string& path, std::string& text, std::string& er
 }
 
 void ReportFileError(const std::string& error) { platform::Dialogs().MessageDlg(error, platform::mtError, platform::mbOK); }
+
+void ShowPlainMessage(const std::string& text) {
+  TTitleScope title;
+  platform::Dialogs().MessageDlg(text, platform::mtCustom, platform::mbOK);
+}
 
 QPushButton* ToolButton(QWidget* panel, const char* name, QStyle::StandardPixmap glyph, const char* hint, int left,
                         int width) {
@@ -148,11 +155,6 @@ void TMemoEdit::insertFromMimeData(const QMimeData* source) {
   ensureCursorVisible();
 }
 
-void TPaintBox::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  if (OnPaint) OnPaint(painter);
-}
-
 // ---- construction ----
 
 TForm1::TForm1(int32_t hostId, THostParams params, THostCallback callback)
@@ -184,7 +186,7 @@ TForm1::TForm1(int32_t hostId, THostParams params, THostCallback callback)
 
   std::error_code ignored;
   std::filesystem::create_directories(ProgramFolder, ignored);
-  // The plug-in shares the host's application object: its title stays the host's.
+  SetModuleTitle(ApplicationTitle);  // captions the plain message boxes, each shown inside a TTitleScope
 
   FClosed = 0;
   FRunContext = std::make_unique<TExecute>(this, FParams, FCallback);
@@ -450,7 +452,14 @@ bool TForm1::WriteProgramFile(const std::string& path) {
 
 int TForm1::ExecuteOnce() {
   ++FInCommand;
-  const int result = ExecuteCommand(*FRunContext);
+  int result;
+  // The title is swapped only around a command that may show a message box: it costs time at every command.
+  if (MayShowMessageBox(*FRunContext)) {
+    TTitleScope title;
+    result = ExecuteCommand(*FRunContext);
+  } else {
+    result = ExecuteCommand(*FRunContext);
+  }
   --FInCommand;
   return result;
 }
@@ -589,19 +598,7 @@ void TForm1::Help2Click() {
   if (!FClosed) ShowWindow(FHelpWindow);
 }
 
-void TForm1::About1Click() {
-  const bool onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-  const bool shown = isVisible();
-  if (onTop) {
-    setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    if (shown) show();
-  }
-  QPointer<TForm1> alive(this);
-  ShowAboutBox(this, FModule);
-  if (!alive || !onTop) return;
-  setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  if (shown && !FClosed) show();
-}
+void TForm1::About1Click() { ShowAboutBoxFor(this, FModule); }
 
 // ---- debugger ----
 
@@ -639,6 +636,7 @@ void TForm1::Analyze1Click() {
         failed = true;
       }
       const int percent = (j * 100 + 100) / count;
+      // A percentage already shown is not written again: a repaint per line would cost more than the check.
       if (percent != shownPercent) {
         shownPercent = percent;
         SetStatusText(1, "Checking: " + std::to_string(percent) + "%");
@@ -664,9 +662,8 @@ void TForm1::Analyze1Click() {
           program.CommandIndex = index;
           if (result == -1) {
             SelectProgramLine(line);
-            platform::Dialogs().MessageDlg("Line " + std::to_string(line + 1) + ", command " +
-                                               std::to_string(index + 1) + " - Unknown label \"" + label + "\"",
-                                           platform::mtCustom, platform::mbOK);
+            ShowPlainMessage("Line " + std::to_string(line + 1) + ", command " + std::to_string(index + 1) +
+                             " - Unknown label \"" + label + "\"");
             if (FClosed) return;
             Lines.SetModified(true);
             break;
@@ -767,9 +764,8 @@ void TForm1::ShowRunResult() {
     Lines.SetSelLength(0);
   } else if (FLastResult == -1) {
     SelectProgramLine(program.LineIndex);
-    platform::Dialogs().MessageDlg(ErrorText(*FRunContext) + " at line  " + std::to_string(program.LineIndex + 1) +
-                                       ", command " + std::to_string(program.CommandIndex + 1),
-                                   platform::mtCustom, platform::mbOK);
+    ShowPlainMessage(ErrorText(*FRunContext) + " at line  " + std::to_string(program.LineIndex + 1) +
+                     ", command " + std::to_string(program.CommandIndex + 1));
     if (FClosed) return;
   } else {
     SelectProgramLine(program.LineIndex);

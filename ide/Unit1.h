@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Memo.h"
+#include "PaintBox.h"
 #include "PluginWindow.h"
 
 #include <QPlainTextEdit>
@@ -40,6 +41,7 @@ extern const char ProgramFolder[];   // "./VARNEX programs"
 extern const char NewProgramName[];  // "NewProgram.vxp"
 extern const char ProgramFilter[];   // the file dialogs' filter
 extern const char MainCaption[];     // "VARNEX Integrated Development Environment"
+extern const char ApplicationTitle[];  // "Varnex IDE": the caption of the plain message boxes
 
 // The program editor: typing and pasting stop at MaxLength characters (a line break counted as 2); text set
 // by the program itself is not limited. Reports key and mouse events after the editor has handled them.
@@ -61,17 +63,6 @@ class TMemoEdit : public QPlainTextEdit {
  private:
   // Characters that may still be added in place of the selection.
   int Room() const;
-};
-
-// A paint box: its painting is the owner's handler.
-class TPaintBox : public QWidget {
-  Q_OBJECT
- public:
-  explicit TPaintBox(QWidget* parent) : QWidget(parent) {}
-  std::function<void(QPainter&)> OnPaint;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 };
 
 class TForm1 : public TPluginWindow {

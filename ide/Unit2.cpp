@@ -3,13 +3,12 @@
 
 #include "Dialogs.h"
 #include "Execute.h"
+#include "ListLines.h"
 #include "Numbers.h"
 
 #include <QAction>
-#include <QFont>
 #include <QListWidget>
 #include <QMenu>
-#include <QVBoxLayout>
 
 namespace ide {
 
@@ -64,20 +63,8 @@ std::string WatchLine(TVariables& context, std::string_view watch) {
 
 TForm2::TForm2(QWidget* owner, THostParams params, THostCallback callback)
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), FParams(params), FCallback(callback) {
-  setObjectName(QStringLiteral("Form2"));
-  setWindowTitle(QStringLiteral("Watches"));
-  resize(590, 207);
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(12);
-  setFont(font);
-
-  ListBox = new QListWidget(this);
-  ListBox->setObjectName(QStringLiteral("ListBox"));
-  ListBox->setUniformItemSizes(true);
+  ListBox = SetUpListWindow(this, "Form2", "Watches", 590, 207);
   ListBox->setContextMenuPolicy(Qt::CustomContextMenu);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(ListBox);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -119,8 +106,11 @@ void TForm2::Addstringwatch1Click() {
   RefreshWatches();
 }
 
+// The selected line, not the current one: a line can be current with nothing selected.
 void TForm2::Deletewatch1Click() {
-  const int index = ListBox->currentRow();
+  const QList<QListWidgetItem*> selected = ListBox->selectedItems();
+  if (selected.isEmpty()) return;
+  const int index = ListBox->row(selected.front());
   if (index < 0 || static_cast<size_t>(index) >= FWatches.size()) return;
   FWatches.erase(FWatches.begin() + index);
   RefreshWatches();
@@ -129,21 +119,8 @@ void TForm2::Deletewatch1Click() {
 void TForm2::RefreshWatches() {
   if (!isVisible()) return;
   TVariables context(parentWidget(), FParams, FCallback);
-  {
-    TBorrow borrow(context, FStack, FGraphs);
-    for (size_t i = 0; i < FWatches.size(); ++i) {
-      const QString line = QString::fromStdString(WatchLine(context, FWatches[i]));
-      const int row = static_cast<int>(i);
-      if (row < ListBox->count()) {
-        QListWidgetItem* item = ListBox->item(row);
-        if (item->text() != line) item->setText(line);
-      } else {
-        ListBox->addItem(line);
-      }
-    }
-  }
-  while (static_cast<size_t>(ListBox->count()) > FWatches.size())
-    delete ListBox->takeItem(static_cast<int>(FWatches.size()));
+  TBorrow borrow(context, FStack, FGraphs);
+  UpdateListLines(*ListBox, FWatches.size(), [&](size_t i) { return WatchLine(context, FWatches[i]); });
 }
 
 }  // namespace ide

@@ -1,12 +1,9 @@
 // Unit3: the Stack window: one line per item of the variable stack.
 #include "Unit3.h"
 
+#include "ListLines.h"
 #include "Numbers.h"
 #include "Stack.h"
-
-#include <QFont>
-#include <QListWidget>
-#include <QVBoxLayout>
 
 #include <string>
 
@@ -50,19 +47,7 @@ std::string StackLine(const TstackItem& item) {
 }  // namespace
 
 TForm3::TForm3(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
-  setObjectName(QStringLiteral("Form3"));
-  setWindowTitle(QStringLiteral("Stack"));
-  resize(253, 435);
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(12);
-  setFont(font);
-
-  ListBox = new QListWidget(this);
-  ListBox->setObjectName(QStringLiteral("ListBox"));
-  ListBox->setUniformItemSizes(true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(ListBox);
+  ListBox = SetUpListWindow(this, "Form3", "Stack", 253, 435);
 }
 
 void TForm3::showEvent(QShowEvent* event) {
@@ -70,21 +55,10 @@ void TForm3::showEvent(QShowEvent* event) {
   RefreshStack();
 }
 
-// Only lines that changed are written, so an unchanged stack does not flicker.
 void TForm3::RefreshStack() {
   if (!isVisible()) return;
   const size_t count = FStack ? FStack->Count() : 0;
-  for (size_t i = 0; i < count; ++i) {
-    const QString line = QString::fromStdString(StackLine(*FStack->Items[i]));
-    const int row = static_cast<int>(i);
-    if (row < ListBox->count()) {
-      QListWidgetItem* item = ListBox->item(row);
-      if (item->text() != line) item->setText(line);
-    } else {
-      ListBox->addItem(line);
-    }
-  }
-  while (static_cast<size_t>(ListBox->count()) > count) delete ListBox->takeItem(static_cast<int>(count));
+  UpdateListLines(*ListBox, count, [this](size_t i) { return StackLine(*FStack->Items[i]); });
 }
 
 }  // namespace ide

@@ -62,6 +62,12 @@ QString QtFilter(const std::string& filter) {
   return filters.join(QStringLiteral(";;"));
 }
 
+QString DefaultSuffix(const std::string& filter) {
+  const QStringList parts = Q(filter).split('|');
+  const QString mask = parts.size() > 1 ? parts[1].split(';').constFirst().trimmed() : QString();
+  return mask.startsWith(QLatin1String("*.")) && mask.indexOf('*', 2) < 0 ? mask.mid(2) : QString();
+}
+
 QPointer<QWidget>& Parent() {
   static QPointer<QWidget> parent;
   return parent;
@@ -105,16 +111,25 @@ class TQtDialogs : public IDialogs {
   }
 
   bool OpenFileName(const std::string& title, const std::string& filter, std::string& path) override {
-    const QString chosen = QFileDialog::getOpenFileName(Parent(), Q(title), Q(path), QtFilter(filter));
-    if (chosen.isEmpty()) return false;
-    path = chosen.toStdString();
-    return true;
+    return ChooseFile(QFileDialog::AcceptOpen, title, filter, path);
   }
 
+  // An existing file is replaced without a question.
   bool SaveFileName(const std::string& title, const std::string& filter, std::string& path) override {
-    const QString chosen = QFileDialog::getSaveFileName(Parent(), Q(title), Q(path), QtFilter(filter));
-    if (chosen.isEmpty()) return false;
-    path = chosen.toStdString();
+    return ChooseFile(QFileDialog::AcceptSave, title, filter, path);
+  }
+
+ private:
+  // A typed name without an extension gets the extension of the filter's first mask ("*.vxp": "vxp").
+  static bool ChooseFile(QFileDialog::AcceptMode mode, const std::string& title, const std::string& filter,
+                         std::string& path) {
+    QFileDialog dialog(Parent(), Q(title), Q(path), QtFilter(filter));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(DefaultSuffix(filter));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path = dialog.selectedFiles().constFirst().toStdString();
     return true;
   }
 };

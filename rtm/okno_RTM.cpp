@@ -18,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QPushButton>
@@ -31,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -48,11 +48,6 @@ constexpr int ClientHeight = 85;
 constexpr int StatusHeight = 19;
 // The line read's count: a piece holds at most one byte less.
 constexpr int ReadCount = 65534;
-
-std::string& TitleSetting() {
-  static std::string title;
-  return title;
-}
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
@@ -136,31 +131,6 @@ QIcon IconOf(const QPixmap& pair) {
 }
 
 }  // namespace
-
-const std::string& ModuleTitle() { return TitleSetting(); }
-void SetModuleTitle(const std::string& title) { TitleSetting() = title; }
-
-TTitleScope::TTitleScope() {
-  if (TitleSetting().empty()) return;
-  const QString title = QString::fromStdString(TitleSetting());
-  FPrevious = QGuiApplication::applicationDisplayName();
-  if (FPrevious == title) return;
-  QGuiApplication::setApplicationDisplayName(title);
-  FChanged = true;
-}
-
-TTitleScope::~TTitleScope() {
-  if (FChanged) QGuiApplication::setApplicationDisplayName(FPrevious);
-}
-
-void TPaintBox::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  if (OnPaint) OnPaint(painter);
-}
-
-void TPaintBox::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick) OnClick();
-}
 
 TForm1::TForm1(int32_t hostId, THostParams params, THostCallback callback)
     : TPluginWindow(hostId, params, callback) {
@@ -289,19 +259,24 @@ void TForm1::SetRtmState(int32_t state) {
   }
 }
 
-// The entries of the program folder whose names end in ".vxp" in any case, in the folder's own order.
+// The entries of the program folder whose names end in ".vxp" in any case, in the folder's own order. The text
+// stays as it was ("--- Select program --" at first): Qt would show the first item once there is one, as if it
+// had been chosen.
 void TForm1::FillProgramList() {
+  const QString text = ComboBox1->currentText();
   ComboBox1->clear();
-  DIR* dir = ::opendir(ProgramFolder);
-  if (!dir) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    if (!EndsWithVxp(name)) continue;
-    const size_t at = Lower(name).find(".vxp");
-    if (at == std::string::npos) continue;
-    ComboBox1->addItem(QString::fromStdString(std::string(name.substr(0, at))));
+  if (DIR* dir = ::opendir(ProgramFolder)) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name(entry->d_name);
+      if (!EndsWithVxp(name)) continue;
+      const size_t at = Lower(name).find(".vxp");
+      if (at == std::string::npos) continue;
+      ComboBox1->addItem(QString::fromStdString(std::string(name.substr(0, at))));
+    }
+    ::closedir(dir);
   }
-  ::closedir(dir);
+  ComboBox1->setCurrentIndex(-1);
+  ComboBox1->setEditText(text);
 }
 
 bool TForm1::LoadSelectedProgram() {
@@ -342,11 +317,8 @@ void TForm1::Button2Click() {
 int TForm1::ExecuteOnce() {
   ++FInCommand;
   int result;
-  // Only MESSAGE shows a plain message box; the other commands go without the cost of swapping the title. After a
-  // DELAY or a STOP the command that runs is the next one.
-  const TExecute& context = *FRunContext;
-  const TCommand* command = context.Prog->CurrentCommand();
-  if ((command && command->Code == cmMessage) || context.DelayUntil != 0 || context.ErrorCode == erStoppedBySTOP) {
+  // The title is swapped only around a command that may show a message box: it costs time at every command.
+  if (MayShowMessageBox(*FRunContext)) {
     TTitleScope title;
     result = ExecuteCommand(*FRunContext);
   } else {
@@ -438,20 +410,7 @@ void TForm1::PaintBoxZEQlogoPaint(QPainter& painter) {
   PaintZeqLogo(painter, palette().color(backgroundRole()).rgb(), palette().color(QPalette::ButtonText).rgb());
 }
 
-void TForm1::PaintBoxZEQlogoClick() {
-  // The About window must not hide behind a window that stays on top.
-  const bool onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-  const bool visible = isVisible();
-  if (onTop) {
-    setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    if (visible) show();
-  }
-  ShowAboutBox(this, FModule);
-  if (onTop) {
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    if (visible && !FClosed) show();
-  }
-}
+void TForm1::PaintBoxZEQlogoClick() { ShowAboutBoxFor(this, FModule); }
 
 void TForm1::ShowMessage(const std::string& text) {
   TTitleScope title;

@@ -1,13 +1,14 @@
 // okno_RTM: the run-time window: lists the program folder, loads a program and starts, pauses and aborts it.
 #pragma once
 
+#include "ModuleTitle.h"
+#include "PaintBox.h"
 #include "PluginWindow.h"
 
 #include <QPixmap>
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,36 +28,6 @@ extern const char ApplicationTitle[];  // "VARNEX RTM"
 
 // RtmState.
 enum TRtmState : int32_t { rtmNoProgram = 0, rtmLoading = 1, rtmReady = 2, rtmRunning = 3, rtmPaused = 4 };
-
-// The module's application title is the caption of its plain message boxes. The host owns the application's
-// display name, so the title stands in for it only while the module's own box, or a MESSAGE command, is shown.
-class TTitleScope {
- public:
-  TTitleScope();
-  ~TTitleScope();
-  TTitleScope(const TTitleScope&) = delete;
-  TTitleScope& operator=(const TTitleScope&) = delete;
-
- private:
-  QString FPrevious;
-  bool FChanged = false;
-};
-// The module's application title; empty until a run-time window set it.
-const std::string& ModuleTitle();
-void SetModuleTitle(const std::string& title);
-
-// A paint box: painting and clicks are the owner's handlers.
-class TPaintBox : public QWidget {
-  Q_OBJECT
- public:
-  explicit TPaintBox(QWidget* parent) : QWidget(parent) {}
-  std::function<void(QPainter&)> OnPaint;
-  std::function<void()> OnClick;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-};
 
 class TForm1 : public TPluginWindow {
   Q_OBJECT

@@ -48,6 +48,44 @@ enum THostCode : int32_t {
   hcVolume = 0x0E00,
 };
 
+// The name of a receiver request (hcGetValue and the set messages), as logs show it; null for any other message.
+constexpr const char* HostMessageName(int32_t message) {
+  switch (message) {
+    case hcGetValue: return "hcGetValue";
+    case hcSetPower: return "hcSetPower";
+    case hcSetFrequency: return "hcSetFrequency";
+    case hcSetMode: return "hcSetMode";
+    case hcSetModeParam: return "hcSetModeParam";
+    case hcSetSquelch: return "hcSetSquelch";
+    case hcSetPreamp: return "hcSetPreamp";
+    case hcSetAttenuator: return "hcSetAttenuator";
+    case hcSetAgc: return "hcSetAgc";
+    case hcSetIfGain: return "hcSetIfGain";
+    case hcSetIfGainDb: return "hcSetIfGainDb";
+    case hcSetVolume: return "hcSetVolume";
+    default: return nullptr;
+  }
+}
+
+// The name of a value code (the wparam of hcGetValue); null for any other code.
+constexpr const char* HostValueName(int32_t code) {
+  switch (code) {
+    case hcPower: return "hcPower";
+    case hcFrequency: return "hcFrequency";
+    case hcMode: return "hcMode";
+    case hcSignal: return "hcSignal";
+    case hcSquelch: return "hcSquelch";
+    case hcSignalDbm: return "hcSignalDbm";
+    case hcAttenuator: return "hcAttenuator";
+    case hcPreamp: return "hcPreamp";
+    case hcAgc: return "hcAgc";
+    case hcIfGain: return "hcIfGain";
+    case hcIfGainDb: return "hcIfGainDb";
+    case hcVolume: return "hcVolume";
+    default: return nullptr;
+  }
+}
+
 // The host parameter block: a size word, then opaque bytes, texts and 32-bit pointer words.
 using THostParams = uint8_t*;
 

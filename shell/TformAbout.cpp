@@ -3,6 +3,7 @@
 
 #include "HostInterface.h"
 #include "Opener.h"
+#include "PaintBox.h"
 #include "Ticks.h"
 
 #include <QCursor>
@@ -69,21 +70,6 @@ void SetTextColour(QLabel* label, const QColor& colour) {
 }
 
 bool IsLit(const QLabel* label) { return label->cursor().shape() == Qt::PointingHandCursor; }
-
-// The paint box that draws the notice sign over its place in the first notice line.
-class TPaintBox : public QWidget {
- public:
-  TPaintBox(QWidget* parent, TformAbout& form) : QWidget(parent), Form(form) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    Form.PaintBox1Paint(*this, painter);
-  }
-
- private:
-  TformAbout& Form;
-};
 
 // A read-only file that is read in pieces, every piece checked to lie inside it.
 class TElfFile {
@@ -241,8 +227,9 @@ TformAbout::TformAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
   LabelWebZEQ = label("LabelWebZEQ", hostPart(FWebZEQ), ArialFont(15, true), 18);
 
   // The box stands where the sign stands in the centred first notice line.
-  auto* paintBox1 = new TPaintBox(panel3, *this);
+  auto* paintBox1 = new TPaintBox(panel3);
   paintBox1->setObjectName(QStringLiteral("PaintBox1"));
+  paintBox1->OnPaint = [this, paintBox1](QPainter& painter) { PaintBox1Paint(*paintBox1, painter); };
   const QFontMetrics notice(labelCopyright->font());
   const int lineLeft =
       labelCopyright->x() + (labelCopyright->width() - notice.horizontalAdvance(QString::fromUtf8(Notice1))) / 2;
@@ -399,4 +386,22 @@ void ShowAboutBox(QWidget* owner, void* module) {
   box->exec();
   delete box.data();
   formAbout = previous;
+}
+
+// Without its stay-on-top style while the box is shown, the window cannot stand over its own About box.
+void ShowAboutBoxFor(QWidget* window, void* module) {
+  const bool onTop = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  if (onTop) {
+    // A change of the style hides a shown window.
+    const bool shown = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    if (shown) window->show();
+  }
+  const QPointer<QWidget> alive(window);
+  ShowAboutBox(window, module);
+  if (!alive || !onTop) return;
+  // A window closed meanwhile is hidden, and nothing shows a closed window again.
+  const bool shown = window->isVisible();
+  window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  if (shown) window->show();
 }

@@ -79,3 +79,6 @@ extern TformAbout* formAbout;
 
 // Shows the About window modally for a main window and deletes it afterwards.
 void ShowAboutBox(QWidget* owner, void* module);
+// ShowAboutBox with the window's form style normal meanwhile: a stay-on-top window loses that style while the
+// box is shown and gets it back afterwards.
+void ShowAboutBoxFor(QWidget* window, void* module);

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -248,6 +249,40 @@ TEST_F(IdeTest, ARunTimeErrorNamesItsLineAndCommandAndRunsAgainFromThere) {
   ASSERT_EQ(Shown("MessageDlg").size(), 2u);
   EXPECT_EQ(Shown("MessageDlg")[1], "Error 28: Division by zero at line  5, command 2");
   EXPECT_EQ(Number(w, "E"), 1);
+}
+
+// The plain message boxes carry the plug-in's title; the host's application name comes back after each.
+TEST_F(IdeTest, PlainMessageBoxesCarryThePluginsTitle) {
+  const QString host = QStringLiteral("Receiver host");
+  const QString before = QGuiApplication::applicationDisplayName();
+  QGuiApplication::setApplicationDisplayName(host);
+  struct TCase {
+    const char* Program;
+    int Runs;
+    std::vector<std::string> Boxes;
+  };
+  const TCase cases[] = {
+      {"GOTO NOWHERE", 1, {"Line 1, command 1 - Unknown label \"NOWHERE\""}},
+      {"X = 1 / 0", 1, {"Error 28: Division by zero at line  1, command 1"}},
+      {"MESSAGE \"hello\"", 1, {"hello"}},
+      {"DELAY 0 : MESSAGE \"after the delay\"", 1, {"after the delay"}},
+      {"STOP : MESSAGE \"after the stop\"", 2, {"Program stopped by STOP command at line  1, command 1", "after the stop"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Program);
+    ide::TForm1& w = NewWindow();
+    Type(w, c.Program);
+    Dialogs.Log.clear();
+    for (size_t i = 0; i < c.Boxes.size(); ++i) Dialogs.Queue(mrOk);
+    for (int run = 0; run < c.Runs; ++run) w.Run2Click();
+    ASSERT_EQ(Dialogs.Log.size(), c.Boxes.size());
+    for (size_t i = 0; i < c.Boxes.size(); ++i) {
+      EXPECT_EQ(Dialogs.Log[i].Text, c.Boxes[i]);
+      EXPECT_EQ(Dialogs.Log[i].Caption, "Varnex IDE");
+    }
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), host);
+  }
+  QGuiApplication::setApplicationDisplayName(before);
 }
 
 TEST_F(IdeTest, ARunAfterTheEndStartsFresh) {

@@ -1,5 +1,6 @@
 // HelpWindowTest: the Help window's pages, keys and layout, and the manual's chapters and example programs.
 #include "Execute.h"
+#include "Numbers.h"
 #include "Program.h"
 #include "TempDir.h"
 #include "Ticks.h"
@@ -213,6 +214,83 @@ TEST(HelpChapters, EveryWordIsDescribed) {
         EXPECT_TRUE(containsWord(summary, word)) << word << " in the summary";
       }
     }
+  }
+}
+
+// The manual's worked examples say what the interpreter does: each quoted sentence stands in its chapter, and its
+// program gives the value, or stops with the error, that the sentence names.
+TEST(HelpChapters, WorkedExamplesHold) {
+  struct TCase {
+    int Chapter;
+    const char* Quote;
+    const char* Program;  // lines separated by "\n"
+    const char* Name;     // the variable to read, numeric or (ending in '$') string
+    const char* Value;    // its expected value as STR$ writes it, or the text itself
+    const char* Error;    // the expected run-time error instead, or nullptr
+  };
+  const TCase cases[] = {
+      {3, "NOT A = B is NOT (A = B)", "A = 1 : B = 2 : X = NOT A = B", "X", "1", nullptr},
+      {3, "so STEP = 0.1 sets a variable STEP", "STEP = 0.1", "STEP", "0.1", nullptr},
+      {3, "write IF X <> 0 THEN rather than IF X THEN", "X = 2 : Y = 0 : IF X THEN Y = 1", "Y", "0", nullptr},
+      {3, "A result beyond 1E300 stops the program with \"Floating point overflow\"", "X = 1E300 * 10", "X", "",
+       "Error 37: Floating point overflow"},
+      {4, "A = 0 : IF A = 1 THEN IF B = 1 THEN X = 1 ELSE X = 2 ELSE X = 3 sets X to 2",
+       "A = 0 : IF A = 1 THEN IF B = 1 THEN X = 1 ELSE X = 2 ELSE X = 3", "X", "2", nullptr},
+      {4, "no value of A and B reaches X = 3", "A = 1 : B = 0 : IF A = 1 THEN IF B = 1 THEN X = 1 ELSE X = 2 ELSE X = 3",
+       "X", "2", nullptr},
+      {4, "LABEL 010 is not", "GOTO 10\nLABEL 010", "X", "", "Error 18: Unknown label"},
+      {4, "START A$ passes the check but stops with \"'(' expected here\"", "A$ = \"x\" : START A$", "X", "",
+       "Error 5: '(' expected here"},
+      {5, "STR$(1/3) is 0.333333333333333", "S$ = STR$(1/3)", "S$", "0.333333333333333", nullptr},
+      {5, "STR$(0.00001) is 1E-5", "S$ = STR$(0.00001)", "S$", "1E-5", nullptr},
+      {5, "CHR$(65) is A", "S$ = CHR$(65)", "S$", "A", nullptr},
+      {5, "a line feed (code 10)", "X = ASC(NL$)", "X", "10", nullptr},
+      {5, "SUB$(\"HELLO\", 2, 3) is ELL", "S$ = SUB$(\"HELLO\", 2, 3)", "S$", "ELL", nullptr},
+      {5, "FORMAT$(3.14159, 5, 2) is \"  3.14\"", "S$ = FORMAT$(3.14159, 5, 2)", "S$", "  3.14", nullptr},
+      {5, "FORMAT$(2.5, 4, 0) is \"   3\"", "S$ = FORMAT$(2.5, 4, 0)", "S$", "   3", nullptr},
+      {5, "POW(2, 10) is 1024", "X = POW(2, 10)", "X", "1024", nullptr},
+      {5, "LOG(100) is 2", "X = LOG(100)", "X", "2", nullptr},
+      {5, "VAL(\"12.5 kHz\") is 12.5", "X = VAL(\"12.5 kHz\")", "X", "12.5", nullptr},
+      {5, "VAL(\"1,5\") is 1", "X = VAL(\"1,5\")", "X", "1", nullptr},
+      {5, "ASC(\"A\") is 65", "X = ASC(\"A\")", "X", "65", nullptr},
+      {5, "0 for the empty text", "X = 7 : X = ASC(\"\")", "X", "0", nullptr},
+      {5, "TRUNC(2.7) is 2, TRUNC(-2.5) is -3", "X = TRUNC(2.7) * 10 + TRUNC(-2.5)", "X", "17", nullptr},
+      {5, "POW(-8, 0.5) has no value and gives \"Floating point overflow\"", "X = POW(-8, 0.5)", "X", "",
+       "Error 37: Floating point overflow"},
+      {6, "a point outside the picture -1", "OPENGRAPH(\"G\", 10, 10) : X = POINT(\"G\", 20, 20)", "X", "-1", nullptr},
+      {6, "a white one 16777215", "OPENGRAPH(\"G\", 10, 10) : SETPOINT(\"G\", 2, 2) : X = POINT(\"G\", 2, 2)", "X",
+       "16777215", nullptr},
+  };
+  QWidget owner;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Program);
+    EXPECT_NE(std::string(ide::HelpChapter(c.Chapter)).find(c.Quote), std::string::npos)
+        << "chapter " << c.Chapter << " no longer says: " << c.Quote;
+    TExecute run(&owner, nullptr, nullptr);
+    std::istringstream lines(c.Program);
+    for (std::string line; std::getline(lines, line);)
+      ASSERT_TRUE(run.Prog->AddLine(line)) << line << ": " << ErrorText(run.Prog->Parser);
+    int result = 0;
+    for (int i = 0; i < 1000 && result == 0; ++i) result = ExecuteCommand(run);
+    if (c.Error) {
+      ASSERT_EQ(result, -1);
+      EXPECT_EQ(ErrorText(run), c.Error);
+      continue;
+    }
+    ASSERT_EQ(result, 1) << ErrorText(run);
+    const std::string name = c.Name;
+    std::string value;
+    if (name.back() == '$') {
+      ASSERT_TRUE(run.VarStack->GetStrVar(name, 0, nullptr, value));
+    } else {
+      double number = 0;
+      ASSERT_TRUE(run.VarStack->GetNumVar(name, 0, nullptr, number));
+      const char separator = platform::DecimalSeparator();
+      platform::DecimalSeparator() = '.';
+      value = platform::FloatToStr(number);
+      platform::DecimalSeparator() = separator;
+    }
+    EXPECT_EQ(value, c.Value);
   }
 }
 

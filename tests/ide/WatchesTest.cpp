@@ -199,6 +199,10 @@ TEST_F(WatchesTest, DeletingTheMiddleWatch) {
   Trigger("Deletewatch1");
   EXPECT_EQ(watches->FWatches.size(), 2u);
   watches->ListBox->setCurrentRow(1);
+  watches->ListBox->clearSelection();  // current, but not selected
+  Trigger("Deletewatch1");
+  EXPECT_EQ(watches->FWatches.size(), 2u);
+  watches->ListBox->setCurrentRow(1);
   Trigger("Deletewatch1");
   watches->ListBox->setCurrentRow(0);
   Trigger("Deletewatch1");

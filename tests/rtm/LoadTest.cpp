@@ -42,7 +42,7 @@ TEST_F(RtmLoadTest, ConstructionMakesTheProgramFolderAndShowsNoProgram) {
   EXPECT_TRUE(form.FRunContext->Console->isHidden());
   EXPECT_EQ(form.windowTitle().toStdString(), "VARNEX Run-Time");
   EXPECT_EQ(form.size(), QSize(287, 85));
-  EXPECT_EQ(rtm::ModuleTitle(), "VARNEX RTM");
+  EXPECT_EQ(ModuleTitle(), "VARNEX RTM");
   EXPECT_EQ(form.FLastResult, 0);
   EXPECT_EQ(form.FClosed, 0);
 }
@@ -76,6 +76,29 @@ TEST_F(RtmLoadTest, ListsVxpEntriesInAnyCaseInFolderOrderWithoutTheirEnding) {
   EXPECT_EQ(Items(form), expected);
   EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()),
             (std::set<std::string>{"Alpha", "BETA", "Gamma", "two", ".hidden", "Folder"}));
+}
+
+// Listing shows no item as chosen: the text is the one that was there, whatever the folder holds.
+TEST_F(RtmLoadTest, ListingKeepsTheText) {
+  const std::vector<std::vector<std::string>> folders = {{}, {"Alpha.vxp"}, {"Alpha.vxp", "Beta.vxp", "Gamma.VXP"}};
+  for (const auto& files : folders) {
+    SCOPED_TRACE(std::to_string(files.size()) + " programs");
+    std::filesystem::remove_all("VARNEX programs");
+    for (const std::string& file : files) WriteProgram(file, {"PRINT 1"});
+    rtm::TForm1& form = MakeForm();
+    ASSERT_EQ(form.ComboBox1->count(), static_cast<int>(files.size()));
+    EXPECT_EQ(form.ComboBox1->currentText().toStdString(), "--- Select program --");
+    EXPECT_EQ(form.ComboBox1->currentIndex(), -1);
+    form.FillProgramList();
+    EXPECT_EQ(form.ComboBox1->currentText().toStdString(), "--- Select program --");
+    if (files.empty()) continue;
+    // A chosen item's text stays when the list is filled again.
+    form.ComboBox1->setCurrentIndex(static_cast<int>(files.size()) - 1);
+    const std::string chosen = form.ComboBox1->currentText().toStdString();
+    form.FillProgramList();
+    EXPECT_EQ(form.ComboBox1->currentText().toStdString(), chosen);
+    EXPECT_EQ(form.ComboBox1->count(), static_cast<int>(files.size()));
+  }
 }
 
 TEST_F(RtmLoadTest, ListingEmptiesTheOldItemsFirst) {

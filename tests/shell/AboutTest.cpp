@@ -486,4 +486,49 @@ TEST_F(About, OwnerDeletedWhileShown) {
   EXPECT_EQ(formAbout, nullptr);
 }
 
+// Around the box the window's form style is normal; afterwards it is put back, and the window shows as it did,
+// unless it was closed or deleted meanwhile.
+TEST_F(About, ShowAboutBoxForTakesTheStayOnTopStyleOffMeanwhile) {
+  enum TWhile { Nothing, Closed, Deleted };
+  struct TCase {
+    const char* Name;
+    bool OnTop;
+    bool Shown;
+    TWhile Meanwhile;
+  };
+  const TCase cases[] = {
+      {"normal window", false, true, Nothing},        {"on-top window", true, true, Nothing},
+      {"hidden on-top window", true, false, Nothing}, {"on-top window closed meanwhile", true, true, Closed},
+      {"on-top window deleted meanwhile", true, true, Deleted},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* window = new QWidget;
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, c.OnTop);
+    if (c.Shown) window->show();
+    bool boxShown = false;
+    QTimer::singleShot(0, [&] {
+      ASSERT_NE(formAbout, nullptr);
+      boxShown = true;
+      EXPECT_EQ(formAbout->parentWidget(), window);
+      EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+      EXPECT_EQ(window->isVisible(), c.Shown);
+      if (c.Meanwhile == Closed) window->close();
+      if (c.Meanwhile == Deleted) {
+        delete window;
+        window = nullptr;
+        return;
+      }
+      formAbout->buttonOK->click();
+    });
+    ShowAboutBoxFor(window, nullptr);
+    EXPECT_TRUE(boxShown);
+    EXPECT_EQ(formAbout, nullptr);
+    if (!window) continue;
+    EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.OnTop);
+    EXPECT_EQ(window->isVisible(), c.Shown && c.Meanwhile == Nothing);
+    delete window;
+  }
+}
+
 }  // namespace

@@ -86,6 +86,42 @@ TEST(CopyHostParams, DamagedSizeWordsAreRefused) {
   }
 }
 
+// Every receiver request and value code has its name; a code of the other kind, or none, has none.
+TEST(HostNames, EveryRequestAndValueCodeIsNamed) {
+  struct TName {
+    int32_t Code;
+    const char* Name;
+  };
+  constexpr TName messages[] = {
+      {hcGetValue, "hcGetValue"},       {hcSetPower, "hcSetPower"},         {hcSetFrequency, "hcSetFrequency"},
+      {hcSetMode, "hcSetMode"},         {hcSetModeParam, "hcSetModeParam"}, {hcSetSquelch, "hcSetSquelch"},
+      {hcSetPreamp, "hcSetPreamp"},     {hcSetAttenuator, "hcSetAttenuator"}, {hcSetAgc, "hcSetAgc"},
+      {hcSetIfGain, "hcSetIfGain"},     {hcSetIfGainDb, "hcSetIfGainDb"},   {hcSetVolume, "hcSetVolume"},
+  };
+  constexpr TName values[] = {
+      {hcPower, "hcPower"},         {hcFrequency, "hcFrequency"}, {hcMode, "hcMode"},
+      {hcSignal, "hcSignal"},       {hcSquelch, "hcSquelch"},     {hcSignalDbm, "hcSignalDbm"},
+      {hcAttenuator, "hcAttenuator"}, {hcPreamp, "hcPreamp"},     {hcAgc, "hcAgc"},
+      {hcIfGain, "hcIfGain"},       {hcIfGainDb, "hcIfGainDb"},   {hcVolume, "hcVolume"},
+  };
+  for (const TName& m : messages) {
+    ASSERT_NE(HostMessageName(m.Code), nullptr) << m.Name;
+    EXPECT_STREQ(HostMessageName(m.Code), m.Name);
+  }
+  for (const TName& v : values) {
+    ASSERT_NE(HostValueName(v.Code), nullptr) << v.Name;
+    EXPECT_STREQ(HostValueName(v.Code), v.Name);
+  }
+  for (int32_t other : {int32_t{hcClose}, int32_t{hcWindowClosed}, 0x1234, -1, HostFailure}) {
+    EXPECT_EQ(HostMessageName(other), nullptr) << other;
+    EXPECT_EQ(HostValueName(other), nullptr) << other;
+  }
+  // The codes that one kind shares with the other keep their own name in each.
+  static_assert(HostMessageName(0x0800) != nullptr && HostValueName(0x0800) != nullptr);
+  EXPECT_EQ(HostValueName(hcSetPower), nullptr);
+  EXPECT_EQ(HostMessageName(hcPower), nullptr);
+}
+
 TEST(HostParamsText, MissingBlockGivesEmptyText) { EXPECT_EQ(HostParamsText(nullptr, 92), ""); }
 
 }  // namespace

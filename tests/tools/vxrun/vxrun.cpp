@@ -157,42 +157,6 @@ struct TRequest {
   int32_t Result;
 };
 
-const char* MessageName(int32_t message) {
-  switch (message) {
-    case hcGetValue: return "hcGetValue";
-    case hcSetPower: return "hcSetPower";
-    case hcSetFrequency: return "hcSetFrequency";
-    case hcSetMode: return "hcSetMode";
-    case hcSetModeParam: return "hcSetModeParam";
-    case hcSetSquelch: return "hcSetSquelch";
-    case hcSetPreamp: return "hcSetPreamp";
-    case hcSetAttenuator: return "hcSetAttenuator";
-    case hcSetAgc: return "hcSetAgc";
-    case hcSetIfGain: return "hcSetIfGain";
-    case hcSetIfGainDb: return "hcSetIfGainDb";
-    case hcSetVolume: return "hcSetVolume";
-    default: return nullptr;
-  }
-}
-
-const char* ValueName(int32_t code) {
-  switch (code) {
-    case hcPower: return "hcPower";
-    case hcFrequency: return "hcFrequency";
-    case hcMode: return "hcMode";
-    case hcSignal: return "hcSignal";
-    case hcSquelch: return "hcSquelch";
-    case hcSignalDbm: return "hcSignalDbm";
-    case hcAttenuator: return "hcAttenuator";
-    case hcPreamp: return "hcPreamp";
-    case hcAgc: return "hcAgc";
-    case hcIfGain: return "hcIfGain";
-    case hcIfGainDb: return "hcIfGainDb";
-    case hcVolume: return "hcVolume";
-    default: return nullptr;
-  }
-}
-
 std::string Hex(int32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
@@ -301,9 +265,9 @@ int32_t HostCallback(intptr_t, int32_t message, int32_t wparam, int32_t lparam, 
 }
 
 std::string Describe(const TRequest& r) {
-  std::string line = Named(MessageName(r.Message), r.Message);
+  std::string line = Named(HostMessageName(r.Message), r.Message);
   if (r.Message == hcGetValue) {
-    line += " wparam=" + Named(ValueName(r.WParam), r.WParam);
+    line += " wparam=" + Named(HostValueName(r.WParam), r.WParam);
   } else {
     line += " wparam=" + std::to_string(r.WParam);
   }
