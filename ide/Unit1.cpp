@@ -452,14 +452,7 @@ bool TForm1::WriteProgramFile(const std::string& path) {
 
 int TForm1::ExecuteOnce() {
   ++FInCommand;
-  int result;
-  // The title is swapped only around a command that may show a message box: it costs time at every command.
-  if (MayShowMessageBox(*FRunContext)) {
-    TTitleScope title;
-    result = ExecuteCommand(*FRunContext);
-  } else {
-    result = ExecuteCommand(*FRunContext);
-  }
+  const int result = ExecuteCommand(*FRunContext);
   --FInCommand;
   return result;
 }

@@ -1,5 +1,6 @@
 // ConsoleCommands: PRINT, DISP and INPUT on the Console window, GET and MESSAGE through dialogs.
 #include "Execute.h"
+#include "ModuleTitle.h"
 
 #include "Dialogs.h"
 #include "Numbers.h"
@@ -149,8 +150,13 @@ void ExecGet(TExecute& e) {
 void ExecMessage(TExecute& e) {
   const std::string text = EvalStrExpr(e);
   if (e.ErrorCode != 0) return;
-  if (platform::Dialogs().MessageDlg(text, platform::mtCustom, platform::mbOK | platform::mbCancel) ==
-      platform::mrCancel) {
+  int answer;
+  {
+    // A plain message box: captioned with the plug-in's title, not the host's.
+    TTitleScope title;
+    answer = platform::Dialogs().MessageDlg(text, platform::mtCustom, platform::mbOK | platform::mbCancel);
+  }
+  if (answer == platform::mrCancel) {
     SetError(e, erProgramPaused, 1);
     return;
   }

@@ -56,9 +56,6 @@ void ResetRunContext(TExecute& context);
 
 // Statement execution: 0 = done or waiting, 1 = end of program, -1 = error in ErrorCode.
 int ExecuteCommand(TExecute& context);
-// Whether the next ExecuteCommand may show a plain message box (MESSAGE; after a DELAY or a STOP the command
-// that runs is the one after it), so that a front end puts its own title up only then.
-bool MayShowMessageBox(const TExecute& context);
 
 // Expression evaluation.
 double EvalNumExpr(TVariables& v);

@@ -143,11 +143,6 @@ int ExecuteCommand(TExecute& e) {
   return e.ErrorCode != 0 ? -1 : 0;
 }
 
-bool MayShowMessageBox(const TExecute& e) {
-  const TCommand* command = e.Prog->CurrentCommand();
-  return (command && command->Code == cmMessage) || e.DelayUntil != 0 || e.ErrorCode == erStoppedBySTOP;
-}
-
 // DIM name [( dim, dim, ... )]
 void ExecDim(TExecute& e) {
   const int kind = ScanToken(e);

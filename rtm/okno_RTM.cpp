@@ -316,14 +316,7 @@ void TForm1::Button2Click() {
 
 int TForm1::ExecuteOnce() {
   ++FInCommand;
-  int result;
-  // The title is swapped only around a command that may show a message box: it costs time at every command.
-  if (MayShowMessageBox(*FRunContext)) {
-    TTitleScope title;
-    result = ExecuteCommand(*FRunContext);
-  } else {
-    result = ExecuteCommand(*FRunContext);
-  }
+  const int result = ExecuteCommand(*FRunContext);
   --FInCommand;
   // A close that came while the command waited in a dialog left the teardown to this point.
   if (FClosed && FInCommand == 0) FRunContext.reset();
