@@ -4,12 +4,14 @@
 #include "Dialogs.h"
 #include "Execute.h"
 #include "ModuleTitle.h"
+#include "ProgramFolder.h"
 #include "TformAbout.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "WindowRun.h"
 #include "ZeqLogo.h"
 
 #include <QAction>
@@ -44,9 +46,7 @@
 
 namespace ide {
 
-const char ProgramFolder[] = "./VARNEX programs";
 const char NewProgramName[] = "NewProgram.vxp";
-const char ProgramFilter[] = "VARNEX programs|*.vxp";
 const char MainCaption[] = "VARNEX Integrated Development Environment";
 const char ApplicationTitle[] = "Varnex IDE";
 
@@ -83,9 +83,19 @@ bool ReadProgramFile(const std::string& path, std::string& text, std::string& er
 
 void ReportFileError(const std::string& error) { platform::Dialogs().MessageDlg(error, platform::mtError, platform::mbOK); }
 
-void ShowPlainMessage(const std::string& text) {
-  TTitleScope title;
-  platform::Dialogs().MessageDlg(text, platform::mtCustom, platform::mbOK);
+// A new program, and a program about to be checked, start from no compiled lines and a fresh run context, with
+// the Console in view for what they will print.
+void ClearRun(TExecute& context) {
+  ClearProgram(*context.Prog);
+  if (context.Console && !context.Console->isVisible()) context.Console->show();
+  ResetRunContext(context);
+}
+
+void ShowWindow(QWidget* window) {
+  if (!window) return;
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 QPushButton* ToolButton(QWidget* panel, const char* name, QStyle::StandardPixmap glyph, const char* hint, int left,
@@ -184,8 +194,7 @@ TForm1::TForm1(int32_t hostId, THostParams params, THostCallback callback)
     move(screen->availableGeometry().center() - rect().center());
   qApp->installEventFilter(this);  // the function keys reach the window before its controls
 
-  std::error_code ignored;
-  std::filesystem::create_directories(ProgramFolder, ignored);
+  CreateProgramFolder();
   SetModuleTitle(ApplicationTitle);  // captions the plain message boxes, each shown inside a TTitleScope
 
   FClosed = 0;
@@ -381,7 +390,7 @@ void TForm1::LoadLastOpened() {
 }
 
 void TForm1::TearDown() {
-  if (FInCommand == 0) FRunContext.reset();  // else the run loop releases it once the command has returned
+  ReleaseWindowRun(FRunContext, FInCommand);
   delete FWatchesWindow;
   FWatchesWindow = nullptr;
   delete FStackWindow;
@@ -450,12 +459,7 @@ bool TForm1::WriteProgramFile(const std::string& path) {
   return true;
 }
 
-int TForm1::ExecuteOnce() {
-  ++FInCommand;
-  const int result = ExecuteCommand(*FRunContext);
-  --FInCommand;
-  return result;
-}
+int TForm1::ExecuteOnce() { return ExecuteWindowCommand(FRunContext, FInCommand, FClosed); }
 
 // ---- File menu ----
 
@@ -468,9 +472,7 @@ void TForm1::UpdateCaption() {
 void TForm1::Newscript1Click() {
   if (FClosed) return;
   TExecute& context = *FRunContext;
-  ClearProgram(Prog());
-  if (context.Console && !context.Console->isVisible()) context.Console->show();
-  ResetRunContext(context);
+  ClearRun(context);
   Prog().FileName = NewProgramName;
   Prog().Named = 0;
   Lines.Clear();
@@ -559,21 +561,9 @@ void TForm1::grafclick(QAction* item) {
   if (FClosed || !item) return;
   TGrafList& grafs = *FRunContext->Grafs;
   const int32_t index = grafs.Find(item->data().toString().toStdString());
-  if (index < 0 || !grafs[static_cast<size_t>(index)].Window) return;
-  TForm4* window = grafs[static_cast<size_t>(index)].Window;
-  window->show();
-  window->raise();
-  window->activateWindow();
+  if (index < 0) return;
+  ShowWindow(grafs[static_cast<size_t>(index)].Window);
 }
-
-namespace {
-void ShowWindow(QWidget* window) {
-  if (!window) return;
-  window->show();
-  window->raise();
-  window->activateWindow();
-}
-}  // namespace
 
 void TForm1::WatchesClick() {
   if (!FClosed) ShowWindow(FWatchesWindow);
@@ -614,9 +604,7 @@ void TForm1::Analyze1Click() {
     cursor.endEditBlock();
     Lines.SetModified(false);
 
-    ClearProgram(program);
-    if (context.Console && !context.Console->isVisible()) context.Console->show();
-    ResetRunContext(context);
+    ClearRun(context);
     ListBox->clear();
     bool failed = false;
     int shownPercent = -1;
@@ -647,15 +635,12 @@ void TForm1::Analyze1Click() {
           const uint16_t index = program.CommandIndex;
           const std::string label = command->Text;
           const int result = ExecuteOnce();
-          if (FClosed) {
-            FRunContext.reset();
-            return;
-          }
+          if (FClosed) return;
           program.LineIndex = line;
           program.CommandIndex = index;
           if (result == -1) {
             SelectProgramLine(line);
-            ShowPlainMessage("Line " + std::to_string(line + 1) + ", command " + std::to_string(index + 1) +
+            ShowModuleMessage("Line " + std::to_string(line + 1) + ", command " + std::to_string(index + 1) +
                              " - Unknown label \"" + label + "\"");
             if (FClosed) return;
             Lines.SetModified(true);
@@ -728,11 +713,7 @@ void TForm1::RunLoop() {
     const uint16_t startLine = Prog().LineIndex;
     while (Prog().LineIndex == startLine && !FStopRequest) {
       const int result = ExecuteOnce();
-      if (!alive) return;
-      if (FClosed) {
-        FRunContext.reset();
-        return;
-      }
+      if (!alive || FClosed) return;
       FLastResult = result;
       if (result != 0) {
         FStopAfterLine = 1;
@@ -757,8 +738,7 @@ void TForm1::ShowRunResult() {
     Lines.SetSelLength(0);
   } else if (FLastResult == -1) {
     SelectProgramLine(program.LineIndex);
-    ShowPlainMessage(ErrorText(*FRunContext) + " at line  " + std::to_string(program.LineIndex + 1) +
-                     ", command " + std::to_string(program.CommandIndex + 1));
+    ShowModuleMessage(RunErrorMessage(*FRunContext));
     if (FClosed) return;
   } else {
     SelectProgramLine(program.LineIndex);

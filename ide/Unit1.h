@@ -37,9 +37,7 @@ class TForm6;
 enum TRunState : int32_t { rsReady = 0, rsStopped = 1, rsRunning = 2 };
 
 constexpr int MemoMaxLength = 65535;
-extern const char ProgramFolder[];   // "./VARNEX programs"
 extern const char NewProgramName[];  // "NewProgram.vxp"
-extern const char ProgramFilter[];   // the file dialogs' filter
 extern const char MainCaption[];     // "VARNEX Integrated Development Environment"
 extern const char ApplicationTitle[];  // "Varnex IDE": the caption of the plain message boxes
 

@@ -3,7 +3,6 @@
 #include "ModuleTitle.h"
 
 #include "Dialogs.h"
-#include "Numbers.h"
 #include "Unit5.h"
 
 namespace {
@@ -133,11 +132,10 @@ void ExecGet(TExecute& e) {
       if (!StoreText(e, target, value)) return;
       break;
     }
-    // A number is taken only as it would be written back; otherwise the query shows that form.
-    platform::DecimalSeparator() = '.';
-    const double number = platform::Atof(value);
-    std::string shown = platform::FloatToStr(number);
-    if (platform::AnsiUpperCase(shown) == platform::AnsiUpperCase(value)) {
+    // A number written otherwise than as it would be written back: the query comes again with that form.
+    double number = 0;
+    std::string shown;
+    if (ReadNumberEntry(value, number, shown)) {
       if (!StoreNumber(e, target, number)) return;
       break;
     }

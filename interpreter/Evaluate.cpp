@@ -220,8 +220,6 @@ inline double Magnitude(double x) { return x == 0 ? 0 : std::log10(std::fabs(x))
 constexpr double SafeHigh = 1e149;
 constexpr double SafeLow = 1e-149;
 
-inline bool IsOverflow(double sum) { return !(sum <= 1e300 && sum >= -1e300); }
-
 double NumExpr(TVariables& v);
 double AndTerm(TVariables& v);
 double NotTerm(TVariables& v);
@@ -607,6 +605,16 @@ bool ReadNameAndNumbers(TVariables& v, std::string& name, std::span<double> numb
   for (double& number : numbers) {
     if (!ReadListComma(v)) return false;
     number = EvalNumExpr(v);
+  }
+  return ReadListClose(v);
+}
+
+// ( number { , number } )
+bool ReadNumbers(TVariables& v, std::span<double> numbers) {
+  if (!ReadListOpen(v)) return false;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0 && !ReadListComma(v)) return false;
+    numbers[i] = EvalNumExpr(v);
   }
   return ReadListClose(v);
 }

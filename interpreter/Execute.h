@@ -34,8 +34,6 @@ struct TVariables : TTerminals {
   int32_t CallHost(int32_t message, int32_t wparam, int32_t lparam, void* data) const;
 
  protected:
-  struct Build {};
-  explicit TVariables(Build) {}
   void Destroy();
 };
 
@@ -81,9 +79,14 @@ bool ReadListClose(TVariables& v);
 // "(" name { "," number } ")" and "(" name "," text ")", name and text string expressions: every argument is
 // evaluated before the caller looks anything up; false with the error recorded.
 bool ReadNameAndNumbers(TVariables& v, std::string& name, std::span<double> numbers);
+// "(" number { "," number } ")", one number for each place in numbers (at least one); false with the error recorded.
+bool ReadNumbers(TVariables& v, std::span<double> numbers);
 bool ReadNameAndText(TVariables& v, std::string& name, std::string& text);
 // Deepest nesting that the evaluator follows; deeper text fails with "Stack overflow".
 constexpr int MaxEvalDepth = 200;
+
+// A result beyond 1e300 in magnitude, or NaN: it fails with "Floating point overflow".
+inline bool IsOverflow(double x) { return !(x <= 1e300 && x >= -1e300); }
 
 // Conversions.
 int32_t TruncToInt32(double value);  // toward zero; NaN gives 0, out of range saturates

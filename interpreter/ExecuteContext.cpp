@@ -41,28 +41,14 @@ int32_t TVariables::CallHost(int32_t message, int32_t wparam, int32_t lparam, vo
   return Callback(reinterpret_cast<intptr_t>(Plugin), message, wparam, lparam, data);
 }
 
-TExecute::TExecute(QWidget* plugin, THostParams params, THostCallback callback) : TVariables(Build{}) {
-  Files = new TFileList;
-  VarStack = new Tstack;
-  Grafs = new TGrafList;
-  Grafs->Owner = plugin;
-  Plugin = plugin;
-  Callback = callback;
-  Params = params;
+TExecute::TExecute(QWidget* plugin, THostParams params, THostCallback callback)
+    : TVariables(plugin, params, callback) {
   SeedRandom(static_cast<uint32_t>(time(nullptr)));
   Prog = new TProgram;
   Console = new TForm5(plugin);
   // Should the main window delete its children first, the context must not delete the Console again.
   QObject::connect(Console, &QObject::destroyed, [this] { Console = nullptr; });
-  ClearProgram(*Prog);
-  CloseAllFiles(*Files);
-  Console->ClearConsole();
-  CloseAllGraphs(*Grafs);
-  ClearStack(*VarStack);
-  Prog->CommandIndex = 0;
-  Prog->LineIndex = 0;
-  ErrorCode = 0;
-  DelayUntil = 0;
+  ResetRunContext(*this);
   Prog->FileName = "NewProgram.vxp";
   Prog->Named = 0;
 }

@@ -12,9 +12,8 @@ constexpr uint64_t RandomMultiplier = (uint64_t{0x15A} << 32) + 0x4E35;
 // Before any seeding the state is that of the seed 1, the C library's default.
 uint64_t RandomState = 1u * 22695477u + 1u;
 
-// Results beyond these bounds, infinities and NaN fail with "Floating point overflow".
 double GuardOverflow(TVariables& v, double r) {
-  if (r > 1e300 || !(r >= -1e300)) {
+  if (IsOverflow(r)) {
     SetError(v, erFloatingPointOverflow, 1);
     return 0;
   }
@@ -82,11 +81,9 @@ double FuncRnd(TVariables&) { return NextRandom(); }
 
 // COMP ( s , s )
 double FuncComp(TVariables& v) {
-  if (!ReadListOpen(v)) return 0;
-  const std::string a = EvalStrExpr(v);
-  if (!ReadListComma(v)) return 0;
-  const std::string b = EvalStrExpr(v);
-  if (!ReadListClose(v)) return 0;
+  std::string a;
+  std::string b;
+  if (!ReadNameAndText(v, a, b)) return 0;
   // char_traits<char> compares as unsigned bytes, the shorter prefix first.
   const int c = a.compare(b);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -94,12 +91,9 @@ double FuncComp(TVariables& v) {
 
 // POW ( n , n )
 double FuncPow(TVariables& v) {
-  if (!ReadListOpen(v)) return 0;
-  const double base = EvalNumExpr(v);
-  if (!ReadListComma(v)) return 0;
-  const double exponent = EvalNumExpr(v);
-  if (!ReadListClose(v)) return 0;
-  return GuardOverflow(v, std::pow(base, exponent));
+  double operands[2];  // base, exponent
+  if (!ReadNumbers(v, operands)) return 0;
+  return GuardOverflow(v, std::pow(operands[0], operands[1]));
 }
 
 // The functions below apply their guard even to the 0 of a failed argument: LOG and LN then report their own

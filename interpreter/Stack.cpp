@@ -261,7 +261,4 @@ int Tstack::NextFor(std::string_view name, uint16_t& line, uint16_t& command) {
   return 0;
 }
 
-void ClearStack(Tstack& stack) {
-  for (auto& item : stack.Items) item.reset();
-  stack.Items.clear();
-}
+void ClearStack(Tstack& stack) { stack.Items.clear(); }

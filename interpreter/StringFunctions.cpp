@@ -139,15 +139,11 @@ std::string FuncSub(TVariables& v) {
 
 // FORMAT$ ( value , width , decimals )
 std::string FuncFormat(TVariables& v) {
-  if (!ReadListOpen(v)) return {};
-  const double value = EvalNumExpr(v);
-  if (!ReadListComma(v)) return {};
-  const double w = EvalNumExpr(v);
-  if (!ReadListComma(v)) return {};
-  const double d = EvalNumExpr(v);
-  if (!ReadListClose(v)) return {};
-  int64_t width = TruncLow32(w);
-  const int64_t decimals = TruncLow32(d);
+  double arguments[3];  // value, width, decimals
+  if (!ReadNumbers(v, arguments)) return {};
+  const double value = arguments[0];
+  int64_t width = TruncLow32(arguments[1]);
+  const int64_t decimals = TruncLow32(arguments[2]);
   if (decimals >= width) width = decimals + 1;
   const int64_t target = decimals > 0 ? width + 1 : width;
   if (target > MaxBuiltText || decimals > MaxBuiltText) return NotEnoughMemory(v);

@@ -232,10 +232,7 @@ void CheckArgs(TSyntax& p, std::string_view shape) {
 // optional list: [ open numeric list close ]; a missing closer is reported at the far column
 void CheckBracketList(TSyntax& p, int open, int close, int32_t code) {
   const int32_t gap = p.Cursor;
-  if (ScanToken(p) != open) {
-    p.Cursor = gap;
-    return;
-  }
+  if (!Accept(p, open)) return;
   TNesting nesting(p, gap);
   if (!nesting) return;
   CheckNumList(p);

@@ -41,6 +41,13 @@ void SetEntryLook(QPlainTextEdit* edit, bool active) {
 
 }  // namespace
 
+bool ReadNumberEntry(const std::string& text, double& number, std::string& shown) {
+  platform::DecimalSeparator() = '.';
+  number = platform::Atof(text);
+  shown = platform::FloatToStr(number);
+  return platform::AnsiUpperCase(shown) == platform::AnsiUpperCase(text);
+}
+
 TForm5::TForm5(QWidget* owner) : QWidget(owner, Qt::Tool) {
   setWindowTitle(QStringLiteral("Console"));
   setFont(QFont(QStringLiteral("Arial")));
@@ -103,10 +110,9 @@ void TForm5::EditKeyPress(char& key) {
   key = 0;
   const std::string text = EntryText();
   if (FNumeric) {
-    platform::DecimalSeparator() = '.';
-    const double x = platform::Atof(text);
-    const std::string shown = platform::FloatToStr(x);
-    if (platform::AnsiUpperCase(text) != platform::AnsiUpperCase(shown)) {
+    double x = 0;
+    std::string shown;
+    if (!ReadNumberEntry(text, x, shown)) {
       SetEntryText(shown);
       return;
     }

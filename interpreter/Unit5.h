@@ -43,3 +43,7 @@ class TForm5 : public QWidget {
 };
 
 inline void ClearConsole(TForm5& console) { console.ClearConsole(); }
+
+// A number entry is taken only as it would be written back (letter case aside), so that nothing typed is
+// silently dropped: true with its number, else false with shown holding the form to offer instead.
+bool ReadNumberEntry(const std::string& text, double& number, std::string& shown);

@@ -4,9 +4,10 @@
 #include "Dialogs.h"
 #include "Execute.h"
 #include "Program.h"
-#include "Terms.h"
+#include "ProgramFolder.h"
 #include "TformAbout.h"
 #include "Unit5.h"
+#include "WindowRun.h"
 #include "ZeqLogo.h"
 
 #include <QApplication>
@@ -29,15 +30,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string_view>
 
 namespace rtm {
 
-const char ProgramFolder[] = "./VARNEX programs";
-const char ProgramFilter[] = "VARNEX programs|*.vxp";
 const char MainCaption[] = "VARNEX Run-Time";
 const char ApplicationTitle[] = "VARNEX RTM";
 
@@ -58,13 +56,6 @@ std::string Lower(std::string_view text) {
 
 bool EndsWithVxp(std::string_view name) { return name.size() >= 4 && Lower(name.substr(name.size() - 4)) == ".vxp"; }
 
-// The folder part of a name, without its last separator; empty when there is none.
-std::string FolderOf(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? std::string("/") : name.substr(0, slash);
-}
-
 FILE* OpenFile(const std::string& name) {
   FILE* file = std::fopen(name.c_str(), "r");
   if (!file) return nullptr;
@@ -84,10 +75,11 @@ FILE* OpenProgramFile(const std::string& name) {
   if (FILE* file = OpenFile(name)) return file;
   if (!EndsWithVxp(name)) return nullptr;
   const size_t slash = name.rfind('/');
-  const std::string folder = FolderOf(name);
+  // The folder without its last separator; the root keeps its one.
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
   const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
   const std::string_view stem = std::string_view(file).substr(0, file.size() - 4);
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  DIR* dir = ::opendir(folder.c_str());
   if (!dir) return nullptr;
   std::string found;
   while (const dirent* entry = ::readdir(dir)) {
@@ -137,8 +129,7 @@ TForm1::TForm1(int32_t hostId, THostParams params, THostCallback callback)
   CreateComponents();
   FRunContext = std::make_unique<TExecute>(this, params, callback);
   if (FRunContext->Console) FRunContext->Console->hide();
-  std::error_code ignored;
-  std::filesystem::create_directories(ProgramFolder, ignored);
+  CreateProgramFolder();
   SetModuleTitle(ApplicationTitle);
   FillProgramList();
   SetRtmState(rtmNoProgram);
@@ -269,9 +260,8 @@ void TForm1::FillProgramList() {
     while (const dirent* entry = ::readdir(dir)) {
       const std::string_view name(entry->d_name);
       if (!EndsWithVxp(name)) continue;
-      const size_t at = Lower(name).find(".vxp");
-      if (at == std::string::npos) continue;
-      ComboBox1->addItem(QString::fromStdString(std::string(name.substr(0, at))));
+      // The name is cut at its first ".vxp", in any case.
+      ComboBox1->addItem(QString::fromStdString(std::string(name.substr(0, Lower(name).find(".vxp")))));
     }
     ::closedir(dir);
   }
@@ -291,7 +281,7 @@ bool TForm1::LoadSelectedProgram() {
   const std::unique_ptr<FILE, TFileCloser> file(OpenProgramFile(name));
   if (!file) {
     SetRtmState(rtmNoProgram);
-    ShowMessage("Unable to open the program " + name);
+    ShowModuleMessage("Unable to open the program " + name);
     return false;
   }
   const std::unique_ptr<char[]> piece(new (std::nothrow) char[ReadCount]);
@@ -314,14 +304,7 @@ void TForm1::Button2Click() {
   LoadSelectedProgram();
 }
 
-int TForm1::ExecuteOnce() {
-  ++FInCommand;
-  const int result = ExecuteCommand(*FRunContext);
-  --FInCommand;
-  // A close that came while the command waited in a dialog left the teardown to this point.
-  if (FClosed && FInCommand == 0) FRunContext.reset();
-  return result;
-}
+int TForm1::ExecuteOnce() { return ExecuteWindowCommand(FRunContext, FInCommand, FClosed); }
 
 void TForm1::StartClick() {
   if (Start->text() != QLatin1String("Start")) {
@@ -344,14 +327,12 @@ void TForm1::StartClick() {
   }
   if (FClosed) return;
   if (result == -1) {
-    const TProgram& prog = *FRunContext->Prog;
-    ShowMessage(ErrorText(*FRunContext) + " at line  " + std::to_string(prog.LineIndex + 1) + ", command " +
-                std::to_string(prog.CommandIndex + 1));
+    ShowModuleMessage(RunErrorMessage(*FRunContext));
     if (FClosed) return;
     SetRtmState(rtmPaused);
   } else if (result == 1) {
     QApplication::beep();
-    ShowMessage("Program ended");
+    ShowModuleMessage("Program ended");
     if (FClosed) return;
     SetRtmState(rtmReady);
   } else {
@@ -372,13 +353,7 @@ void TForm1::FormClose() {
   FStopRequest = 1;
   if (FClosed) return;
   FClosed = 1;
-  if (FInCommand == 0) {
-    FRunContext.reset();
-  } else {
-    // The host releases the parameter copy right after the close; the command still running must not read it.
-    FRunContext->Params = nullptr;
-    if (FRunContext->Console) FRunContext->Console->hide();
-  }
+  ReleaseWindowRun(FRunContext, FInCommand);
   SendWindowMessage(hcWindowClosed);
 }
 
@@ -404,10 +379,5 @@ void TForm1::PaintBoxZEQlogoPaint(QPainter& painter) {
 }
 
 void TForm1::PaintBoxZEQlogoClick() { ShowAboutBoxFor(this, FModule); }
-
-void TForm1::ShowMessage(const std::string& text) {
-  TTitleScope title;
-  platform::Dialogs().MessageDlg(text, platform::mtCustom, platform::mbOK);
-}
 
 }  // namespace rtm

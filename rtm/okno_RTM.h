@@ -21,8 +21,6 @@ struct TExecute;
 
 namespace rtm {
 
-extern const char ProgramFolder[];     // "./VARNEX programs"
-extern const char ProgramFilter[];     // the open dialog's filter
 extern const char MainCaption[];       // "VARNEX Run-Time"
 extern const char ApplicationTitle[];  // "VARNEX RTM"
 
@@ -76,7 +74,6 @@ class TForm1 : public TPluginWindow {
  private:
   void CreateComponents();
   int ExecuteOnce();
-  void ShowMessage(const std::string& text);
 
   int32_t FRtmState = -1;
   int FInCommand = 0;       // ExecuteCommand is on the stack: the run context must outlive it

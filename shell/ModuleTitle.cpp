@@ -1,6 +1,8 @@
 // The plug-in's application title and the scope that puts it in place of the host's display name.
 #include "ModuleTitle.h"
 
+#include "Dialogs.h"
+
 #include <QGuiApplication>
 
 namespace {
@@ -14,6 +16,11 @@ std::string& TitleSetting() {
 
 const std::string& ModuleTitle() { return TitleSetting(); }
 void SetModuleTitle(const std::string& title) { TitleSetting() = title; }
+
+void ShowModuleMessage(const std::string& text) {
+  TTitleScope title;
+  platform::Dialogs().MessageDlg(text, platform::mtCustom, platform::mbOK);
+}
 
 TTitleScope::TTitleScope() {
   if (TitleSetting().empty()) return;

@@ -9,6 +9,9 @@
 const std::string& ModuleTitle();
 void SetModuleTitle(const std::string& title);
 
+// A plain message box (no icon, OK) captioned with the module's title.
+void ShowModuleMessage(const std::string& text);
+
 // The host owns the application's display name, which captions plain message boxes; the module's title stands
 // in for it only while this scope lives, around a box of the module's own. Without a title nothing changes.
 class TTitleScope {

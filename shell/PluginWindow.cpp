@@ -14,25 +14,18 @@ namespace {
 // window's destructor.
 THostParams PendingParams = nullptr;
 
-void UnlinkHostWindow(TPluginWindow* window) {
-  for (TPluginWindow** link = &HostWindowList; *link; link = &(*link)->FNextHostWindow) {
+// Takes the window out of the list whose links are the field next; nothing when it is not in it.
+void Unlink(TPluginWindow*& list, TPluginWindow* TPluginWindow::*next, TPluginWindow* window) {
+  for (TPluginWindow** link = &list; *link; link = &((*link)->*next)) {
     if (*link == window) {
-      *link = window->FNextHostWindow;
-      window->FNextHostWindow = nullptr;
+      *link = window->*next;
+      window->*next = nullptr;
       return;
     }
   }
 }
 
-void UnlinkWindow(TPluginWindow* window) {
-  for (TPluginWindow** link = &WindowList; *link; link = &(*link)->FNextWindow) {
-    if (*link == window) {
-      *link = window->FNextWindow;
-      window->FNextWindow = nullptr;
-      return;
-    }
-  }
-}
+void UnlinkHostWindow(TPluginWindow* window) { Unlink(HostWindowList, &TPluginWindow::FNextHostWindow, window); }
 
 }  // namespace
 
@@ -44,7 +37,7 @@ TPluginWindow::TPluginWindow(int32_t hostId, THostParams params, THostCallback c
 // A window deleted by anyone but PluginDone must not stay behind in the lists.
 TPluginWindow::~TPluginWindow() {
   UnlinkHostWindow(this);
-  UnlinkWindow(this);
+  Unlink(WindowList, &TPluginWindow::FNextWindow, this);
   FreeHostParams(FParams);
   FParams = nullptr;
 }

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstring>
+
 namespace {
 
 using platform::mrNo;
@@ -383,6 +385,28 @@ TEST_F(IdeTest, ClosingTheWindowDuringACommandsDialogEndsTheRunSafely) {
   EXPECT_TRUE(w.FClosed);
   EXPECT_EQ(w.FRunContext, nullptr);
   EXPECT_EQ(Count(hcWindowClosed), 1);
+}
+
+// The host frees its parameter copy right after the close: the command that goes on must not read it, and the
+// Console it keeps alive must not stay in view.
+TEST_F(IdeTest, ClosingTheWindowDuringACommandsDialogLetsGoOfTheHostsBlock) {
+  uint8_t block[HostParamsMinSize] = {};
+  const uint32_t size = sizeof block;
+  std::memcpy(block, &size, sizeof size);
+  Windows.push_back(std::make_unique<ide::TForm1>(7, CopyHostParams(block), &Host));
+  ide::TForm1& w = *Windows.back();
+  Type(w, "MESSAGE \"hi\"\nPRINT \"2\"");
+  Dialogs.OnUnanswered = [&](const platform::TScriptedDialogs::Shown& shown) {
+    ASSERT_EQ(shown.Text, "hi");
+    Dialogs.Queue(mrNo);
+    ASSERT_NE(w.FRunContext->Params, nullptr);
+    w.close();
+    ASSERT_NE(w.FRunContext, nullptr);  // still in use by the command
+    EXPECT_EQ(w.FRunContext->Params, nullptr);
+    EXPECT_TRUE(w.FRunContext->Console->isHidden());
+  };
+  w.Run2Click();
+  EXPECT_EQ(w.FRunContext, nullptr);
 }
 
 TEST_F(IdeTest, DeletingTheWindowDuringARunEndsTheLoop) {

@@ -7,6 +7,7 @@
 #include "Ticks.h"
 #include "Unit4.h"
 #include "Unit5.h"
+#include "WindowRun.h"
 
 #include <QApplication>
 #include <QImage>
@@ -454,9 +455,6 @@ std::string Escaped(std::string_view bytes) {
 
 std::string Quoted(std::string_view bytes) { return "\"" + Escaped(bytes) + "\""; }
 
-std::string Position(const TProgram& prog) {
-  return "at line  " + std::to_string(prog.LineIndex + 1) + ", command " + std::to_string(prog.CommandIndex + 1);
-}
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -591,16 +589,16 @@ bool ServeInput(TExecute& e, TUser& user) {
     case TConsoleStep::Wait:
       if (--step.Left > 0) return true;
       text = "INPUT waited " + std::to_string(step.Calls) + (step.Calls == 1 ? " call " : " calls ") +
-             Position(*e.Prog);
+             RunPosition(*e.Prog);
       break;
     case TConsoleStep::Type:
       TypeOver(console, step.Text);
       PressEnter(console);
-      text = "console " + Quoted(step.Text) + " + Enter " + Position(*e.Prog) + ": " + EntryOutcome(console);
+      text = "console " + Quoted(step.Text) + " + Enter " + RunPosition(*e.Prog) + ": " + EntryOutcome(console);
       break;
     case TConsoleStep::Enter:
       PressEnter(console);
-      text = "console Enter " + Position(*e.Prog) + ": " + EntryOutcome(console);
+      text = "console Enter " + RunPosition(*e.Prog) + ": " + EntryOutcome(console);
       break;
   }
   user.Events.push_back({user.Dialogs.Log.size(), text});
@@ -947,7 +945,7 @@ TOutcome Run(TExecute& e, const TRunOptions& options, TUser& user, const TOpener
   size_t opened = 0;
   for (;;) {
     if (options.MaxSteps > 0 && steps >= options.MaxSteps) {
-      outcome.Result = "Stopped after " + std::to_string(steps) + " steps " + Position(*e.Prog);
+      outcome.Result = "Stopped after " + std::to_string(steps) + " steps " + RunPosition(*e.Prog);
       outcome.ExitCode = ExitStepLimit;
       return outcome;
     }
@@ -963,16 +961,16 @@ TOutcome Run(TExecute& e, const TRunOptions& options, TUser& user, const TOpener
     }
     if (r == -1) {
       if (Resumable(e, options, user)) {
-        outcome.Events.push_back(ErrorText(e) + " " + Position(*e.Prog));
+        outcome.Events.push_back(RunErrorMessage(e));
         outcome.EventAt.push_back(host.Log.size());
         continue;
       }
-      outcome.Result = ErrorText(e) + " " + Position(*e.Prog);
+      outcome.Result = RunErrorMessage(e);
       outcome.ExitCode = ExitRunError;
       return outcome;
     }
     if (InputWaits(*e.Console) && !ServeInput(e, user)) {
-      outcome.Result = "No Console entry left for INPUT " + Position(*e.Prog);
+      outcome.Result = "No Console entry left for INPUT " + RunPosition(*e.Prog);
       outcome.ExitCode = ExitInputExhausted;
       return outcome;
     }
