@@ -1,10 +1,8 @@
 // Benchmark: commands executed per second by the command step, on loops as programs write them.
 #include "Execute.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <initializer_list>
 #include <string_view>
 
@@ -63,12 +61,3 @@ BENCHMARK(ArrayLoop);
 BENCHMARK(DimInSubroutine);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

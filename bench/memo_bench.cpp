@@ -1,12 +1,10 @@
 // Memo benchmarks: filling a Console-sized memo and printing into a full one (oldest line dropped).
 #include "Memo.h"
 
-#include <QApplication>
 #include <QPlainTextEdit>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -51,12 +49,3 @@ void BM_MemoCountAndGetLast(benchmark::State& state) {
 BENCHMARK(BM_MemoCountAndGetLast)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
