@@ -11,8 +11,8 @@ namespace platform {
 namespace {
 
 // CR LF and a lone CR become LF, the document's own line break.
-QString Normalised(const std::string& text) {
-  QString q = QString::fromStdString(text);
+QString Normalised(const std::string& text, TTextEncoding encoding) {
+  QString q = DecodeText(text, encoding);
   if (q.contains('\r')) {
     q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     q.replace('\r', '\n');
@@ -67,7 +67,7 @@ int TMemoLines::Count() const {
 
 std::string TMemoLines::Get(int index) const {
   if (index < 0 || index >= Count()) return {};
-  return edit_->document()->findBlockByNumber(index).text().toStdString();
+  return EncodeText(edit_->document()->findBlockByNumber(index).text(), Encoding);
 }
 
 void TMemoLines::Set(int index, const std::string& text) {
@@ -75,7 +75,7 @@ void TMemoLines::Set(int index, const std::string& text) {
   const QTextBlock block = edit_->document()->findBlockByNumber(index);
   QTextCursor cursor(block);
   cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-  cursor.insertText(Normalised(text));
+  cursor.insertText(Normalised(text, Encoding));
 }
 
 // What Add inserts for a line: every added line ends with a line break, so that an empty last line
@@ -83,7 +83,7 @@ void TMemoLines::Set(int index, const std::string& text) {
 QString TMemoLines::Insertion(const std::string& text) const {
   if (!edit_) return {};
   const QTextDocument& doc = *edit_->document();
-  QString insertion = Normalised(text);
+  QString insertion = Normalised(text, Encoding);
   const int64_t lines = insertion.count('\n') + 1;
   if (MaxLines > 0 && Count() + lines > MaxLines) return {};
   if (!IsEmpty(doc) && !EndsWithBreak(doc)) insertion.prepend('\n');
@@ -133,11 +133,11 @@ std::string TMemoLines::Text() const {
   if (!edit_) return {};
   QString text = edit_->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-  return text.toStdString();
+  return EncodeText(text, Encoding);
 }
 
 void TMemoLines::SetText(const std::string& text) {
-  if (edit_) edit_->setPlainText(Normalised(text));
+  if (edit_) edit_->setPlainText(Normalised(text, Encoding));
 }
 
 int TMemoLines::Length() const {

@@ -1,6 +1,8 @@
 // Memo: line access to a QPlainTextEdit as the memo control offers it.
 #pragma once
 
+#include "Text.h"
+
 #include <string>
 
 class QPlainTextEdit;
@@ -12,6 +14,10 @@ class TMemoLines {
  public:
   explicit TMemoLines(QPlainTextEdit* edit = nullptr) : edit_(edit) {}
   void Attach(QPlainTextEdit* edit) { edit_ = edit; }
+
+  // How lines are turned into bytes and back: the editor uses its file's encoding; Auto shows bytes that are
+  // not valid UTF-8 byte for byte and reads lines back as UTF-8.
+  TTextEncoding Encoding = TTextEncoding::Auto;
 
   // Capacity: Add refuses a line once either limit would be passed (0 = no limit).
   int MaxLines = 0;

@@ -1,0 +1,71 @@
+// Text: conversions between program bytes and window texts.
+#include "Text.h"
+
+#include <QString>
+
+namespace platform {
+
+bool IsUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    const unsigned c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int follow;
+    uint32_t code;
+    if (c >= 0xC2 && c <= 0xDF) follow = 1, code = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) follow = 2, code = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) follow = 3, code = c & 0x07;
+    else return false;
+    if (end - p <= follow) return false;
+    for (int i = 1; i <= follow; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      code = (code << 6) | (p[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and code points beyond U+10FFFF are no UTF-8.
+    if ((follow == 2 && code < 0x800) || (follow == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+        (code >= 0xD800 && code <= 0xDFFF))
+      return false;
+    p += follow + 1;
+  }
+  return true;
+}
+
+TTextEncoding FileEncoding(std::string_view bytes) {
+  return IsUtf8(bytes) ? TTextEncoding::Utf8 : TTextEncoding::Latin1;
+}
+
+QString DecodeText(std::string_view bytes, TTextEncoding encoding) {
+  const auto size = static_cast<qsizetype>(bytes.size());
+  if (encoding == TTextEncoding::Auto) encoding = FileEncoding(bytes);
+  if (encoding == TTextEncoding::Latin1) return QString::fromLatin1(bytes.data(), size);
+  if (IsUtf8(bytes)) return QString::fromUtf8(bytes.data(), size);
+  return QString::fromLatin1(bytes.data(), size);
+}
+
+bool EncodeText(const QString& text, TTextEncoding encoding, std::string& bytes) {
+  if (encoding != TTextEncoding::Latin1) {
+    const QByteArray utf8 = text.toUtf8();
+    bytes.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
+    return true;
+  }
+  bool whole = true;
+  bytes.resize(static_cast<size_t>(text.size()));
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c > 0xFF) whole = false;
+    bytes[static_cast<size_t>(i)] = c > 0xFF ? '?' : static_cast<char>(c);
+  }
+  return whole;
+}
+
+std::string EncodeText(const QString& text, TTextEncoding encoding) {
+  std::string bytes;
+  EncodeText(text, encoding, bytes);
+  return bytes;
+}
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+// Text: program bytes and window texts. Program files are 8-bit text: a file that is valid UTF-8 is edited as
+// UTF-8, any other one byte for byte (Latin-1, in which every byte is one character and back).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class QString;
+
+namespace platform {
+
+enum class TTextEncoding : uint8_t {
+  Auto,    // decoding: UTF-8 when the bytes are valid UTF-8, else Latin-1; encoding: UTF-8
+  Utf8,
+  Latin1,
+};
+
+bool IsUtf8(std::string_view bytes);
+
+// The encoding in which a file holding these bytes is edited and saved: Utf8 or Latin1, never Auto.
+TTextEncoding FileEncoding(std::string_view bytes);
+
+// Window text of bytes. Never yields U+FFFD for a byte: text that is not valid UTF-8 shows byte for byte.
+QString DecodeText(std::string_view bytes, TTextEncoding encoding = TTextEncoding::Auto);
+
+// Bytes of a window text. False when a character cannot be held by the encoding (Latin1 beyond U+00FF);
+// that character then becomes '?'.
+bool EncodeText(const QString& text, TTextEncoding encoding, std::string& bytes);
+std::string EncodeText(const QString& text, TTextEncoding encoding = TTextEncoding::Auto);
+
+}  // namespace platform
