@@ -9,8 +9,14 @@ namespace platform {
 
 // Opens a file or device under its path. Mode 1: an existing file, read only. Mode 2: read and write, created
 // (0666 less the umask) when missing, then positioned at its end. Folders and other modes are refused.
-// The descriptor is close-on-exec and never becomes the controlling terminal; -1 on failure.
+// A file is shared for reading only, across descriptors and processes: it may be open in mode 1 any number
+// of times, in mode 2 only while no other open holds it. A serial port (a terminal) opens once in either
+// mode. An open refused so creates and changes nothing. The descriptor is close-on-exec and never becomes
+// the controlling terminal; -1 on failure.
 int OpenFile(const std::string& path, int mode);
+
+// True when path is a regular file that an OpenFile holds, in this process or another.
+bool HeldOpen(const std::string& path);
 
 // Reads at most count bytes; the number read, 0 at the end, -1 on a failure. Interrupted calls are retried.
 long ReadFile(int fd, void* buffer, size_t count);

@@ -7,8 +7,10 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -28,6 +30,26 @@ class FileHandle : public testing::Test {
     return all;
   }
 };
+
+// Runs check in a child process; its result, or false when the child did not end normally.
+template <typename TCheck>
+bool InChild(TCheck check) {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(check() ? 0 : 1);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool OpensInChild(const std::string& path, int mode) {
+  return InChild([&] { return OpenFile(path, mode) >= 0; });
+}
+
+bool Exclusive(int fd) {
+  int exclusive = -1;
+  EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+  return exclusive == 1;
+}
 
 TEST_F(FileHandle, ModeOneReadsAnExistingFileOnly) {
   EXPECT_EQ(OpenFile(Dir.Path("missing"), 1), -1);
@@ -82,6 +104,112 @@ TEST_F(FileHandle, DescriptorIsCloseOnExecAndBlocking) {
     EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << path;
     CloseFile(fd);
   }
+}
+
+// One file opened twice, by this process and by another: readers share it, a writer has it alone, and an open
+// that is refused leaves the file and the holder's position as they were.
+TEST_F(FileHandle, AFileIsSharedForReadingOnly) {
+  const struct {
+    int Held;
+    int Second;
+    bool Shared;
+  } cases[] = {{1, 1, true}, {1, 2, false}, {2, 1, false}, {2, 2, false}};
+  const std::string path = Dir.Path("a.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "held in mode " << c.Held << ", opened in mode " << c.Second);
+    Dir.Write("a.txt", "abc\n");
+    int held = OpenFile(path, c.Held);
+    ASSERT_GE(held, 0);
+    int64_t position = SeekFile(held, 0, SEEK_CUR);
+    EXPECT_EQ(OpensInChild(path, c.Second), c.Shared);
+    int second = OpenFile(path, c.Second);
+    EXPECT_EQ(second >= 0, c.Shared);
+    EXPECT_EQ(Dir.Read("a.txt"), "abc\n");
+    EXPECT_EQ(SeekFile(held, 0, SEEK_CUR), position);
+    CloseFile(second);
+    EXPECT_EQ(OpensInChild(path, 2), false);
+    CloseFile(held);
+    // Closing lets go.
+    EXPECT_TRUE(OpensInChild(path, 2));
+  }
+}
+
+// A file that mode 2 creates is held from the moment it appears under its name.
+TEST_F(FileHandle, ACreatedFileIsHeldAtOnce) {
+  const std::string path = Dir.Path("new.txt");
+  int held = OpenFile(path, 2);
+  ASSERT_GE(held, 0);
+  EXPECT_TRUE(Dir.Exists("new.txt"));
+  EXPECT_TRUE(HeldOpen(path));
+  for (int mode : {1, 2}) {
+    EXPECT_FALSE(OpensInChild(path, mode)) << mode;
+    EXPECT_EQ(OpenFile(path, mode), -1) << mode;
+  }
+  ASSERT_TRUE(WriteAll(held, "x", 1));
+  CloseFile(held);
+  EXPECT_EQ(Dir.Read("new.txt"), "x");
+  EXPECT_FALSE(HeldOpen(path));
+}
+
+TEST_F(FileHandle, HeldOpenSeesReadersAndWritersOfAnyProcess) {
+  Dir.Write("a.txt", "abc");
+  const std::string path = Dir.Path("a.txt");
+  EXPECT_FALSE(HeldOpen(path));
+  EXPECT_FALSE(HeldOpen(Dir.Path("missing")));
+  EXPECT_FALSE(HeldOpen("/dev/null"));
+  for (int mode : {1, 2}) {
+    int held = OpenFile(path, mode);
+    ASSERT_GE(held, 0);
+    EXPECT_TRUE(HeldOpen(path)) << mode;
+    EXPECT_TRUE(InChild([&] { return HeldOpen(path); })) << mode;
+    CloseFile(held);
+    EXPECT_FALSE(HeldOpen(path)) << mode;
+  }
+}
+
+// A serial port opens once in either mode, for this process and others; the terminal's exclusive mode keeps
+// out programs that do not look at the lock, and is given up on close.
+TEST_F(FileHandle, APortOpensOnce) {
+  TPseudoTerminal pty;
+  for (int held : {1, 2}) {
+    for (int second : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "held in mode " << held << ", opened in mode " << second);
+      int port = OpenFile(pty.SlavePath, held);
+      ASSERT_GE(port, 0);
+      EXPECT_TRUE(Exclusive(port));
+      EXPECT_EQ(OpenFile(pty.SlavePath, second), -1);
+      EXPECT_FALSE(OpensInChild(pty.SlavePath, second));
+      EXPECT_TRUE(Exclusive(port));  // the refused open did not take it away from the holder
+      CloseFile(port);
+    }
+  }
+  int plain = ::open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(plain, 0);
+  EXPECT_FALSE(Exclusive(plain));
+  ::close(plain);
+}
+
+TEST_F(FileHandle, AHeldPortRefusesOtherProgramsOpens) {
+  TPseudoTerminal pty;
+  ASSERT_EQ(::chmod(pty.SlavePath.c_str(), 0666), 0);
+  int port = OpenFile(pty.SlavePath, 2);
+  ASSERT_GE(port, 0);
+  // Refused with "busy" for any user but the administrator, whom the terminal lets through.
+  EXPECT_TRUE(InChild([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
+    int fd = ::open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    return fd < 0 && errno == EBUSY;
+  }));
+  CloseFile(port);
+}
+
+TEST_F(FileHandle, DevicesAreNotHeld) {
+  int first = OpenFile("/dev/null", 2);
+  int second = OpenFile("/dev/null", 2);
+  EXPECT_GE(first, 0);
+  EXPECT_GE(second, 0);
+  CloseFile(first);
+  CloseFile(second);
 }
 
 TEST_F(FileHandle, SizeAndPositionsBeyondFourGigabytes) {
