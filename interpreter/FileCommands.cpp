@@ -38,9 +38,9 @@ void OpenFile(TExecute& e, int32_t mode) {
   }
 }
 
-// A file that a delete must leave alone: one that this program holds open, or a read-only one.
+// A file that a delete must leave alone: a read-only one, or one held open by this program or another.
 bool MayNotRemove(TExecute& e, const std::string& path, const struct stat& target) {
-  if ((target.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) return true;
+  if ((target.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0 || platform::HeldOpen(path)) return true;
   for (const auto& file : e.Files->Items) {
     struct stat open {};
     if (file->Handle != NoHandle && ::fstat(file->Handle, &open) == 0 && open.st_dev == target.st_dev &&

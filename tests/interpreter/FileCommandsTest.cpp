@@ -35,6 +35,15 @@ class FileCommands : public testing::Test {
     }
     return Continue();
   }
+  // Runs a one-line program in another run context, as another window would.
+  static int RunIn(TExecute& context, const std::string& line) {
+    ClearProgram(*context.Prog);
+    ResetRunContext(context);
+    if (!context.Prog->AddLine(line)) return -2;
+    int result = 0;
+    for (int step = 0; step < 10000 && result == 0; ++step) result = ExecuteCommand(context);
+    return result;
+  }
   int Continue() {
     for (int step = 0; step < 10000; ++step) {
       int result = ExecuteCommand(e);
@@ -91,6 +100,77 @@ TEST_F(FileCommands, SameNameTwiceInAnyCaseFails) {
   ASSERT_EQ(e.Files->Count(), 1u);
   EXPECT_EQ((*e.Files)[0].Handle, handle);
   EXPECT_EQ((*e.Files)[0].Mode, 1);
+}
+
+// Two names of one file: it may be read under both, but a name opened for writing has the file alone. A
+// refused open leaves the file and the entry already open as they were, and CLOSE lets the file go.
+TEST_F(FileCommands, AFileOpenForWritingIsOpenOnce) {
+  const std::string firstName = Dir.Path("w.txt");
+  const std::string secondName = Dir.Path(".") + "/w.txt";
+  const std::string first = "\"" + firstName + "\"";
+  const std::string second = "\"" + secondName + "\"";
+  const struct {
+    const char* Held;
+    const char* Second;
+    bool Shared;
+  } cases[] = {
+      {"OPENREAD", "OPENREAD", true},
+      {"OPENREAD", "OPENWRITE", false},
+      {"OPENWRITE", "OPENREAD", false},
+      {"OPENWRITE", "OPENWRITE", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Held) + " then " + c.Second);
+    ResetRunContext(e);
+    Dir.Write("w.txt", "kept\n");
+    const std::string program = std::string(c.Held) + "(" + first + ") : " + c.Second + "(" + second + ")";
+    if (c.Shared) {
+      ASSERT_EQ(Run({program + " : A$ = READ$(" + first + ") : B$ = READ$(" + second + ")"}), 1);
+      EXPECT_EQ(Str("A$"), "kept");
+      EXPECT_EQ(Str("B$"), "kept");
+      EXPECT_EQ(e.Files->Count(), 2u);
+      continue;
+    }
+    ExpectError({program}, erCannotOpenFile, 0, 1);
+    ASSERT_EQ(e.Files->Count(), 1u);
+    EXPECT_EQ(e.Files->Find(firstName), 0);
+    EXPECT_EQ(Dir.Read("w.txt"), "kept\n");
+    ASSERT_EQ(Run({std::string("CLOSE(") + first + ") : " + c.Second + "(" + second + ")"}), 1);
+    EXPECT_EQ(e.Files->Find(secondName), 0);
+  }
+}
+
+// The second writer used to overwrite what the first had written.
+TEST_F(FileCommands, ASecondWriterIsRefused) {
+  const std::string first = File("w.txt");
+  const std::string second = "\"" + Dir.Path(".") + "/w.txt\"";
+  ExpectError({"OPENWRITE(" + first + ") : OPENWRITE(" + second + ") : WRITE(" + first + ", \"aaa\") : WRITE(" +
+               second + ", \"bb\")"},
+              erCannotOpenFile, 0, 1);
+  EXPECT_EQ(Dir.Read("w.txt"), "");
+  EXPECT_EQ(Continue(), -1);
+  EXPECT_EQ(Run({"WRITE(" + first + ", \"aaa\")"}), 1);
+  EXPECT_EQ(Dir.Read("w.txt"), "aaa");
+}
+
+// Two windows in one process each have their run context: a file that one holds for writing the other can
+// neither open nor remove, until a reset of the first lets it go.
+TEST_F(FileCommands, AnotherRunContextsFileIsHeld) {
+  TExecute other{nullptr, nullptr, nullptr};
+  const std::string f = File("log.txt");
+  ASSERT_EQ(RunIn(other, "OPENWRITE(" + f + ") : WRITE(" + f + ", \"mine\")"), 1);
+  for (const char* open : {"OPENREAD", "OPENWRITE"}) {
+    SCOPED_TRACE(open);
+    ExpectError({std::string(open) + "(" + f + ")"}, erCannotOpenFile, 0);
+    EXPECT_EQ(e.Files->Count(), 0u);
+  }
+  ExpectError({"REMOVEFILE(" + f + ")"}, erUnableToRemove, 0);
+  EXPECT_EQ(Dir.Read("log.txt"), "mine");
+  ResetRunContext(other);
+  EXPECT_EQ(Run({"OPENWRITE(" + f + ") : WRITE(" + f + ", \" and yours\") : CLOSE(" + f + ")",
+                 "REMOVEFILE(" + f + ")"}),
+            1);
+  EXPECT_FALSE(Dir.Exists("log.txt"));
 }
 
 TEST_F(FileCommands, WriteToAReadOnlyEntryOrAnUnopenedName) {
@@ -292,6 +372,23 @@ TEST_F(ComPort, SetupWriteAndRead) {
   ASSERT_EQ(Run({"A$ = READ$(" + Port + ") : E = EOF(" + Port + ")"}), 1);
   EXPECT_EQ(Str("A$"), "reply\r");
   EXPECT_EQ(Num("E"), 1);
+}
+
+// A port opens once, for reading as for writing: under a second name of its device it is refused.
+TEST_F(ComPort, APortOpensOnce) {
+  ASSERT_EQ(::symlink(Pty.SlavePath.c_str(), Dir.Path("modem").c_str()), 0);
+  for (const char* held : {"OPENREAD", "OPENWRITE"}) {
+    for (const char* second : {"OPENREAD", "OPENWRITE"}) {
+      SCOPED_TRACE(std::string(held) + " then " + second);
+      ResetRunContext(e);
+      ExpectError({std::string(held) + "(" + Port + ") : " + second + "(" + File("modem") + ")"}, erCannotOpenFile,
+                  0, 1);
+      EXPECT_EQ(e.Files->Count(), 1u);
+    }
+  }
+  ASSERT_EQ(Run({"CLOSE(" + Port + ") : OPENWRITE(" + File("modem") + ") : WRITE(" + File("modem") + ", \"at\")"}),
+            1);
+  EXPECT_EQ(Pty.ReadMaster(2), "at");
 }
 
 TEST_F(ComPort, UnreadableModeTextFailsAndChangesNothing) {
