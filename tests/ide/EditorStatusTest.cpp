@@ -31,13 +31,6 @@ namespace {
 using platform::mrCancel;
 using platform::mrOk;
 
-void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
-  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-  QApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-  QApplication::sendEvent(target, &release);
-}
-
 // Lets the key timer fire.
 void Settle() {
   QElapsedTimer clock;
