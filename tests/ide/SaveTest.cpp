@@ -1,4 +1,4 @@
-// SaveFailureTest: a save that cannot be completed is reported and leaves the old program file as it was.
+// SaveTest: a save that cannot be completed is reported and leaves the old program file as it was.
 #include "IdeFixture.h"
 
 #include <sys/mount.h>
@@ -17,7 +17,7 @@ using platform::mrOk;
 
 const char OldProgram[] = "PRINT \"old\"\r\nEND";
 
-class SaveFailureTest : public IdeTest {
+class SaveTest : public IdeTest {
  protected:
   void TearDown() override {
     if (Mounted) ::umount2(ProgramFolder().c_str(), MNT_DETACH);
@@ -65,7 +65,7 @@ class SaveFailureTest : public IdeTest {
 };
 
 // Root may write into any folder: a file system mounted read-only stands in for the folder then.
-TEST_F(SaveFailureTest, AFolderThatCannotBeWrittenKeepsTheOldFile) {
+TEST_F(SaveTest, AFolderThatCannotBeWrittenKeepsTheOldFile) {
   ide::TForm1& w = NewWindow();
   if (::geteuid() == 0) {
     std::string reason;
@@ -82,7 +82,7 @@ TEST_F(SaveFailureTest, AFolderThatCannotBeWrittenKeepsTheOldFile) {
 }
 
 // A full disk: the new text does not fit, and the old one must not be lost with it.
-TEST_F(SaveFailureTest, AFullFileSystemKeepsTheOldFile) {
+TEST_F(SaveTest, AFullFileSystemKeepsTheOldFile) {
   ide::TForm1& w = NewWindow();
   std::string reason;
   if (!MountProgramFolder("size=64k", reason)) GTEST_SKIP() << reason;
@@ -104,7 +104,7 @@ TEST_F(SaveFailureTest, AFullFileSystemKeepsTheOldFile) {
 }
 
 // The saved file takes the old one's place with the old one's permissions.
-TEST_F(SaveFailureTest, ASavedFileKeepsItsPermissions) {
+TEST_F(SaveTest, ASavedFileKeepsItsPermissions) {
   ide::TForm1& w = NewWindow();
   OpenOld(w);
   ASSERT_EQ(::chmod(Path().c_str(), 0640), 0);
@@ -115,6 +115,19 @@ TEST_F(SaveFailureTest, ASavedFileKeepsItsPermissions) {
   ASSERT_EQ(::stat(Path().c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
   EXPECT_TRUE(Shown("MessageDlg").empty());
+}
+
+// A program file that is a link is saved into the file it links to; the link stays.
+TEST_F(SaveTest, ALinkedProgramIsSavedThroughTheLink) {
+  ide::TForm1& w = NewWindow();
+  Dir.Write("target.vxp", OldProgram);
+  std::filesystem::create_symlink(Dir.Path("target.vxp"), Path());
+  Dialogs.Queue(mrOk, Path());
+  w.Openscript1Click();
+  Type(w, "PRINT \"new\"");
+  Key(w.Memo, Qt::Key_F2);
+  EXPECT_TRUE(std::filesystem::is_symlink(Path()));
+  EXPECT_EQ(Dir.Read("target.vxp"), "PRINT \"new\"");
 }
 
 }  // namespace
