@@ -1,4 +1,4 @@
-// SaveTest: a save that cannot be completed is reported and leaves the old program file as it was.
+// SaveTest: a save replaces the program file whole; one that cannot be completed leaves the old file as it was.
 #include "IdeFixture.h"
 
 #include <sys/mount.h>
