@@ -4,6 +4,7 @@
 
 #include "Helpstruct.h"
 #include "Unit2.h"
+#include "Unit3.h"
 #include "Unit4.h"
 #include "Unit5.h"
 
@@ -200,6 +201,10 @@ TEST_F(ProgramBytesTest, WindowTextsAndEntriesFollowTheProgramsEncoding) {
     EXPECT_EQ(w.FWatchesWindow->ListBox->item(0)->text(),
               QString::fromUtf8("G$ + \"\xC3\xA9\"  = \xC3\xA9\xC3\xA9"));
     w.FWatchesWindow->hide();
+    w.FStackWindow->show();
+    EXPECT_EQ(w.FStackWindow->ListBox->findItems(QString::fromUtf8("Variable: G$, value = '\xC3\xA9'"),
+                                                 Qt::MatchExactly).size(), 1);
+    w.FStackWindow->hide();
   }
 }
 

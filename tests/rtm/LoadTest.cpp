@@ -308,7 +308,8 @@ TEST_F(RtmLoadTest, TheInterpreterGetsTheFilesOwnBytes) {
   } cases[] = {{"\xE9", "1"}, {"\xC3\xA9", "2"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Length);
-    WriteProgram("length.vxp", {std::string("PRINT \"caf") + c.E + "\"", std::string("PRINT STR$(LENGTH(\"") + c.E + "\"))"});
+    const std::string e = c.E;
+    WriteProgram("length.vxp", {"PRINT \"caf" + e + "\"", "PRINT STR$(LENGTH(\"" + e + "\"))"});
     rtm::TForm1& form = MakeForm();
     ASSERT_TRUE(Choose("length"));
     form.StartClick();
