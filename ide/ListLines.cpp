@@ -23,9 +23,10 @@ QListWidget* SetUpListWindow(QWidget* window, const char* name, const char* capt
   return list;
 }
 
-void UpdateListLines(QListWidget& list, size_t count, const std::function<std::string(size_t)>& line) {
+void UpdateListLines(QListWidget& list, size_t count, const std::function<std::string(size_t)>& line,
+                     platform::TTextEncoding encoding) {
   for (size_t i = 0; i < count; ++i) {
-    const QString text = QString::fromStdString(line(i));
+    const QString text = platform::DecodeText(line(i), encoding);
     const int row = static_cast<int>(i);
     if (row < list.count()) {
       QListWidgetItem* item = list.item(row);

@@ -1,6 +1,8 @@
 // ListLines: the list boxes of the Watches and Stack windows, one line per watch or stack item.
 #pragma once
 
+#include "Text.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -15,6 +17,8 @@ QListWidget* SetUpListWindow(QWidget* window, const char* name, const char* capt
 
 // Makes the list hold count lines, line i being line(i). A line that is already equal is left untouched, so an
 // unchanged list does not flicker; missing lines are appended and the surplus is removed from the end.
-void UpdateListLines(QListWidget& list, size_t count, const std::function<std::string(size_t)>& line);
+// The lines are a program's bytes, shown in its text encoding.
+void UpdateListLines(QListWidget& list, size_t count, const std::function<std::string(size_t)>& line,
+                     platform::TTextEncoding encoding);
 
 }  // namespace ide

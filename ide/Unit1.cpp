@@ -5,6 +5,7 @@
 #include "Execute.h"
 #include "ModuleTitle.h"
 #include "ProgramFolder.h"
+#include "Text.h"
 #include "TformAbout.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +30,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -200,6 +203,7 @@ TForm1::TForm1(int32_t hostId, THostParams params, THostCallback callback)
   FClosed = 0;
   FRunContext = std::make_unique<TExecute>(this, FParams, FCallback);
   CreateSecondaryWindows();
+  SetFileEncoding(platform::TTextEncoding::Utf8);
 
   FStopRequest = 0;
   FRunState = -1;
@@ -366,6 +370,7 @@ void TForm1::CreateSecondaryWindows() {
   FWatchesWindow = new TForm2(this, FParams, FCallback);
   FWatchesWindow->FStack = context.VarStack;
   FWatchesWindow->FGraphs = context.Grafs;
+  FWatchesWindow->FProgram = context.Prog;
   FStackWindow = new TForm3(this);
   FStackWindow->FStack = context.VarStack;
   FStackWindow->FProgram = context.Prog;
@@ -384,6 +389,7 @@ void TForm1::LoadLastOpened() {
   if (path.empty() || !std::filesystem::is_regular_file(path, ignored)) return;
   std::string text, error;
   if (!ReadProgramFile(path, text, error)) return;
+  SetFileEncoding(platform::FileEncoding(text));
   Lines.SetText(text);
   Prog().FileName = path;
   Prog().Named = 1;
@@ -440,19 +446,39 @@ bool TForm1::LoadProgramFile(const std::string& path) {
     ReportFileError(error);
     return false;
   }
+  SetFileEncoding(platform::FileEncoding(text));
   Lines.SetText(text);
   return true;
 }
 
+void TForm1::SetFileEncoding(platform::TTextEncoding encoding) {
+  Lines.Encoding = encoding;
+  if (FRunContext) SetProgramEncoding(*FRunContext, encoding);
+}
+
+// The text goes to a new file that then takes the old one's place (and its permissions): a write that fails,
+// as on a full disk, leaves the old file as it was. A character that the file's 8-bit text cannot hold is
+// refused before anything is written.
 bool TForm1::WriteProgramFile(const std::string& path) {
-  QFile file(Q(path));
+  const QTextDocument& doc = *Memo->document();
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    const QString line = block.text();
+    const qsizetype at = platform::Unencodable(line, Lines.Encoding);
+    if (at < 0) continue;
+    const qsizetype length = line[at].isHighSurrogate() && at + 1 < line.size() ? 2 : 1;
+    ReportFileError("Cannot save \"" + path + "\". Line " + std::to_string(block.blockNumber() + 1) + ", column " +
+                    std::to_string(at + 1) + " holds the character \"" + line.mid(at, length).toStdString() +
+                    "\", which this program's 8-bit text cannot hold. Nothing was written.");
+    return false;
+  }
   const std::string text = Lines.Text();
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  QSaveFile file(Q(path));
+  if (!file.open(QIODevice::WriteOnly)) {
     ReportFileError("Cannot create file \"" + path + "\". " + file.errorString().toStdString());
     return false;
   }
   if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-      !file.flush()) {
+      !file.commit()) {
     ReportFileError("Cannot write file \"" + path + "\". " + file.errorString().toStdString());
     return false;
   }
@@ -475,6 +501,7 @@ void TForm1::Newscript1Click() {
   ClearRun(context);
   Prog().FileName = NewProgramName;
   Prog().Named = 0;
+  SetFileEncoding(platform::TTextEncoding::Utf8);
   Lines.Clear();
   Lines.SetModified(true);
   BringToFront();
@@ -532,9 +559,29 @@ void TForm1::Printscript1Click() {
   if (FClosed) return;
   QPrinter printer;
   if (!platform::Dialogs().PrintSetup(printer) || FClosed) return;
-  RichEdit1->setPlainText(Memo->toPlainText());
+  // The raw text: plain text would turn a no-break space into a blank.
+  QString text = Memo->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, '\n');
+  RichEdit1->setPlainText(text);
   printer.setDocName(Q(Prog().FileName));
-  RichEdit1->document()->print(&printer);
+  PrintDocument(*RichEdit1->document())->print(&printer);
+}
+
+// The printed copy: a line longer than the page wraps there, its further rows indented so that they are not
+// taken for program lines of their own. The editor and RichEdit1 keep their lines unwrapped.
+std::unique_ptr<QTextDocument> PrintDocument(const QTextDocument& source) {
+  std::unique_ptr<QTextDocument> doc(source.clone());
+  QTextOption option = doc->defaultTextOption();
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  doc->setDefaultTextOption(option);
+  const qreal indent = QFontMetricsF(doc->defaultFont()).horizontalAdvance(QStringLiteral("    "));
+  QTextBlockFormat hanging;
+  hanging.setLeftMargin(indent);
+  hanging.setTextIndent(-indent);
+  QTextCursor cursor(doc.get());
+  cursor.select(QTextCursor::Document);
+  cursor.mergeBlockFormat(hanging);
+  return doc;
 }
 
 // ---- View and Help menus ----
@@ -610,7 +657,7 @@ void TForm1::Analyze1Click() {
     int shownPercent = -1;
     QTextBlock block = doc.begin();
     for (int j = 0; j < count && block.isValid(); ++j, block = block.next()) {
-      if (!program.AddLine(block.text().toStdString())) {
+      if (!program.AddLine(platform::EncodeText(block.text(), Lines.Encoding))) {
         ListBox->addItem(QStringLiteral("[%1,%2] - ").arg(j + 1).arg(program.Parser.ErrorColumn) +
                          Q(ErrorText(program.Parser)));
         Lines.SetModified(true);
@@ -641,7 +688,7 @@ void TForm1::Analyze1Click() {
           if (result == -1) {
             SelectProgramLine(line);
             ShowModuleMessage("Line " + std::to_string(line + 1) + ", command " + std::to_string(index + 1) +
-                             " - Unknown label \"" + label + "\"");
+                             " - Unknown label \"" + platform::WindowText(label, Lines.Encoding) + "\"");
             if (FClosed) return;
             Lines.SetModified(true);
             break;
@@ -781,7 +828,7 @@ void TForm1::SelectProgramLine(uint16_t line) {
   Lines.SetSelLength(length);
 }
 
-// "[" line "," column "] - " message; the column counts bytes of the line's text.
+// "[" line "," column "] - " message; the column counts bytes of the line as the program got them.
 void TForm1::ListBoxDblClick() {
   const QList<QListWidgetItem*> selected = ListBox->selectedItems();
   if (selected.isEmpty()) return;
@@ -793,8 +840,7 @@ void TForm1::ListBoxDblClick() {
     const std::string text = line >= 1 ? Lines.Get(line - 1) : std::string();
     const size_t bytes = static_cast<size_t>(column - 1);
     const size_t inside = std::min(bytes, text.size());
-    position += static_cast<int>(QString::fromUtf8(text.data(), static_cast<qsizetype>(inside)).size()) +
-                static_cast<int>(bytes - inside);
+    position += platform::TextPosition(text, inside, Lines.Encoding) + static_cast<int>(bytes - inside);
   }
   Lines.SetSelStart(position);
   Memo->setFocus();

@@ -22,6 +22,7 @@ class QMenuBar;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
+class QTextDocument;
 class QTextEdit;
 class QTimer;
 struct TExecute;
@@ -62,6 +63,9 @@ class TMemoEdit : public QPlainTextEdit {
   // Characters that may still be added in place of the selection.
   int Room() const;
 };
+
+// The document that printing lays out on the pages, from the printing copy of the program.
+std::unique_ptr<QTextDocument> PrintDocument(const QTextDocument& source);
 
 class TForm1 : public TPluginWindow {
   Q_OBJECT
@@ -191,6 +195,8 @@ class TForm1 : public TPluginWindow {
   bool LoadProgramFile(const std::string& path);
   // Writes the editor text; false after reporting the error.
   bool WriteProgramFile(const std::string& path);
+  // The encoding in which the editor's program is read, compiled, shown by the run and saved.
+  void SetFileEncoding(platform::TTextEncoding encoding);
   // A dialog's answer as a full path: relative to the program folder, ".vxp" added when it has no extension.
   static std::string ProgramPath(const std::string& chosen);
   int ExecuteOnce();

@@ -36,10 +36,11 @@ class TBorrow {
   TGrafList* FOwnGraphs;
 };
 
-// The line of one watch; every variable that the evaluation created is removed again.
-std::string WatchLine(TVariables& context, std::string_view watch) {
+// The line of one watch; every variable that the evaluation created is removed again. The expression is kept as
+// typed and evaluated in the program's own text encoding.
+std::string WatchLine(TVariables& context, std::string_view watch, platform::TTextEncoding encoding) {
   const bool numeric = !watch.empty() && watch[0] == 'N';
-  context.Load(watch.empty() ? watch : watch.substr(1));
+  context.Load(platform::ProgramText(watch.empty() ? watch : watch.substr(1), encoding));
   Tstack& stack = *context.VarStack;
   const size_t before = stack.Count();
   std::string value;
@@ -120,7 +121,9 @@ void TForm2::RefreshWatches() {
   if (!isVisible()) return;
   TVariables context(parentWidget(), FParams, FCallback);
   TBorrow borrow(context, FStack, FGraphs);
-  UpdateListLines(*ListBox, FWatches.size(), [&](size_t i) { return WatchLine(context, FWatches[i]); });
+  const platform::TTextEncoding encoding = FProgram ? FProgram->Encoding : platform::TTextEncoding::Auto;
+  UpdateListLines(*ListBox, FWatches.size(), [&](size_t i) { return WatchLine(context, FWatches[i], encoding); },
+                  encoding);
 }
 
 }  // namespace ide

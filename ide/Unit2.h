@@ -12,6 +12,7 @@ class QListWidget;
 class QMenu;
 class Tstack;
 class TGrafList;
+class TProgram;
 
 namespace ide {
 
@@ -27,6 +28,7 @@ class TForm2 : public QWidget {
   THostCallback FCallback = nullptr;
   Tstack* FStack = nullptr;           // not owned: the run context's stack
   TGrafList* FGraphs = nullptr;       // not owned: the run context's Graph windows
+  const TProgram* FProgram = nullptr; // not owned: the program, whose text encoding the watches follow
 
   void Addwatch1Click();
   void Addstringwatch1Click();

@@ -3,6 +3,7 @@
 
 #include "ListLines.h"
 #include "Numbers.h"
+#include "Program.h"
 #include "Stack.h"
 
 #include <string>
@@ -58,7 +59,8 @@ void TForm3::showEvent(QShowEvent* event) {
 void TForm3::RefreshStack() {
   if (!isVisible()) return;
   const size_t count = FStack ? FStack->Count() : 0;
-  UpdateListLines(*ListBox, count, [this](size_t i) { return StackLine(*FStack->Items[i]); });
+  const platform::TTextEncoding encoding = FProgram ? FProgram->Encoding : platform::TTextEncoding::Auto;
+  UpdateListLines(*ListBox, count, [this](size_t i) { return StackLine(*FStack->Items[i]); }, encoding);
 }
 
 }  // namespace ide

@@ -122,14 +122,16 @@ void ExecGet(TExecute& e) {
   }
   TTarget target;
   if (!ReadTarget(e, target)) return;
+  // The dialog shows and takes window text; the program holds its own encoding's bytes.
+  const platform::TTextEncoding encoding = e.Prog->Encoding;
   std::string value;
   for (;;) {
-    if (!platform::Dialogs().InputQuery("Input message", prompt, value)) {
+    if (!platform::Dialogs().InputQuery("Input message", platform::WindowText(prompt, encoding), value)) {
       SetError(e, erProgramPaused, 1);
       return;
     }
     if (target.Kind == tkStrIdent) {
-      if (!StoreText(e, target, value)) return;
+      if (!StoreText(e, target, platform::ProgramText(value, encoding))) return;
       break;
     }
     // A number written otherwise than as it would be written back: the query comes again with that form.
@@ -152,7 +154,8 @@ void ExecMessage(TExecute& e) {
   {
     // A plain message box: captioned with the plug-in's title, not the host's.
     TTitleScope title;
-    answer = platform::Dialogs().MessageDlg(text, platform::mtCustom, platform::mbOK | platform::mbCancel);
+    answer = platform::Dialogs().MessageDlg(platform::WindowText(text, e.Prog->Encoding), platform::mtCustom,
+                                            platform::mbOK | platform::mbCancel);
   }
   if (answer == platform::mrCancel) {
     SetError(e, erProgramPaused, 1);

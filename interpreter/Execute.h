@@ -51,6 +51,8 @@ struct TExecute : TVariables {
 };
 
 void ResetRunContext(TExecute& context);
+// The program's text encoding (TProgram::Encoding), which its Console follows for its lines and its entry.
+void SetProgramEncoding(TExecute& context, platform::TTextEncoding encoding);
 
 // Statement execution: 0 = done or waiting, 1 = end of program, -1 = error in ErrorCode.
 int ExecuteCommand(TExecute& context);

@@ -51,6 +51,7 @@ TExecute::TExecute(QWidget* plugin, THostParams params, THostCallback callback)
   ResetRunContext(*this);
   Prog->FileName = "NewProgram.vxp";
   Prog->Named = 0;
+  SetProgramEncoding(*this, Prog->Encoding);
 }
 
 TExecute::~TExecute() {
@@ -63,6 +64,11 @@ TExecute::~TExecute() {
   Console = nullptr;
   // The stack, the graphs and the files go in that order; the base's teardown then finds nothing left.
   Destroy();
+}
+
+void SetProgramEncoding(TExecute& context, platform::TTextEncoding encoding) {
+  if (context.Prog) context.Prog->Encoding = encoding;
+  if (context.Console) context.Console->Lines.Encoding = encoding;
 }
 
 void ResetRunContext(TExecute& context) {

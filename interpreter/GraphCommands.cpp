@@ -68,7 +68,7 @@ void ExecOpenGraph(TExecute& e) {
   if (!ReadNameAndNumbers(e, name, size)) return;
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen || size[0] > screen->size().width() - 50 || size[1] > screen->size().height() - 50 ||
-      !e.Grafs->Open(name, TruncToInt32(size[0]), TruncToInt32(size[1]))) {
+      !e.Grafs->Open(name, TruncToInt32(size[0]), TruncToInt32(size[1]), e.Prog->Encoding)) {
     SetError(e, erGraphicsNotOpened, 1);
     return;
   }

@@ -1,6 +1,8 @@
 // Helpstruct: the open Graph windows and the open files and serial ports of a run.
 #pragma once
 
+#include "Text.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,7 +40,9 @@ class TGrafList {
   // Index of the graph of that name (compared upper-cased), or -1.
   int32_t Find(std::string_view name) const;
   // Opens a Graph window of w x h pixels; false when the name is already open.
-  bool Open(std::string_view name, int32_t w, int32_t h);
+  // The caption is the name as written, shown in the program's text encoding.
+  bool Open(std::string_view name, int32_t w, int32_t h,
+            platform::TTextEncoding encoding = platform::TTextEncoding::Auto);
   // Destroys one window and its record.
   void Delete(size_t index);
 };

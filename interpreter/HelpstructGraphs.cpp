@@ -19,7 +19,7 @@ int32_t TGrafList::Find(std::string_view name) const {
   return -1;
 }
 
-bool TGrafList::Open(std::string_view name, int32_t w, int32_t h) {
+bool TGrafList::Open(std::string_view name, int32_t w, int32_t h, platform::TTextEncoding encoding) {
   if (w <= 0 || h <= 0 || Find(name) >= 0) return false;
   auto graf = std::make_unique<TGraf>();
   graf->Window = new TForm4(Owner);
@@ -30,7 +30,7 @@ bool TGrafList::Open(std::string_view name, int32_t w, int32_t h) {
     record->Window = nullptr;
     record->Canvas = nullptr;
   });
-  window.setWindowTitle(QString::fromStdString(std::string(name)));
+  window.SetCaption(name, encoding);
   graf->Name = platform::AnsiUpperCase(name);
   window.SetPictureSize(w, h);
   window.FBitmap.SetSize(w, h);

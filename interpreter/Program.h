@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Terms.h"
+#include "Text.h"
 
 #include <cstdint>
 #include <memory>
@@ -91,6 +92,9 @@ class TProgram {
   std::vector<TLine> Lines;
   std::string FileName;
   uint8_t Named = 0;
+  // The encoding of the program file's 8-bit text: how the program's texts show in windows and how entries
+  // come back to it.
+  platform::TTextEncoding Encoding = platform::TTextEncoding::Utf8;
   uint16_t LineIndex = 0;
   uint16_t CommandIndex = 0;
   TSyntax Parser;

@@ -47,4 +47,8 @@ void TForm4::SetPictureSize(int w, int h) {
   PaintBox->setGeometry(Bevel, Bevel, w, h);
 }
 
+void TForm4::SetCaption(std::string_view bytes, platform::TTextEncoding encoding) {
+  setWindowTitle(platform::DecodeText(bytes, encoding));
+}
+
 void TForm4::PaintBoxPaint() { PaintBox->update(); }

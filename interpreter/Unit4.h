@@ -2,6 +2,9 @@
 #pragma once
 
 #include "Bitmap.h"
+#include "Text.h"
+
+#include <string_view>
 
 #include <QWidget>
 
@@ -18,6 +21,8 @@ class TForm4 : public QWidget {
 
   // Sizes the window for a picture of w x h pixels (client area (w + 6) x (h + 6)).
   void SetPictureSize(int w, int h);
+  // The caption from a program's bytes: text that is not valid UTF-8 shows byte for byte.
+  void SetCaption(std::string_view bytes, platform::TTextEncoding encoding);
   // Draws FBitmap onto the paint box.
   void PaintBoxPaint();
 };

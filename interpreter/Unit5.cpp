@@ -123,10 +123,11 @@ void TForm5::EditKeyPress(char& key) {
   FReady = 1;
 }
 
-std::string TForm5::EntryText() const { return Edit->toPlainText().toStdString(); }
+// The entry goes to the program in the encoding of its lines.
+std::string TForm5::EntryText() const { return platform::EncodeText(Edit->toPlainText(), Lines.Encoding); }
 
 void TForm5::SetEntryText(const std::string& text) {
-  Edit->setPlainText(QString::fromStdString(text));
+  Edit->setPlainText(platform::DecodeText(text, Lines.Encoding));
   Edit->moveCursor(QTextCursor::End);
 }
 

@@ -1,6 +1,8 @@
 // Dialogs: Qt's message boxes, input box and file choosers, and the scripted stand-in for tests.
 #include "Dialogs.h"
 
+#include "Text.h"
+
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -18,7 +20,8 @@ namespace platform {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+// Window text; bytes that are not valid UTF-8 show one character each.
+QString Q(const std::string& text) { return DecodeText(text); }
 
 QString CaptionOf(TMsgDlgType type) {
   switch (type) {

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace platform {
 
 bool IsUtf8(std::string_view bytes) {
@@ -66,6 +68,34 @@ std::string EncodeText(const QString& text, TTextEncoding encoding) {
   std::string bytes;
   EncodeText(text, encoding, bytes);
   return bytes;
+}
+
+long long Unencodable(const QString& text, TTextEncoding encoding) {
+  if (encoding != TTextEncoding::Latin1) return -1;
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (text[i].unicode() > 0xFF) return i;
+  return -1;
+}
+
+std::string WindowText(std::string_view bytes, TTextEncoding encoding) {
+  return EncodeText(DecodeText(bytes, encoding), TTextEncoding::Utf8);
+}
+
+std::string ProgramText(std::string_view typed, TTextEncoding encoding) {
+  return EncodeText(DecodeText(typed, TTextEncoding::Utf8), encoding);
+}
+
+int TextPosition(std::string_view bytes, size_t offset, TTextEncoding encoding) {
+  offset = std::min(offset, bytes.size());
+  if (encoding == TTextEncoding::Auto) encoding = FileEncoding(bytes);
+  if (encoding == TTextEncoding::Latin1 || !IsUtf8(bytes)) return static_cast<int>(offset);
+  // Every lead byte starts a character; one of four bytes lies beyond the first plane and takes two units.
+  int position = 0;
+  for (size_t i = 0; i < offset; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if ((c & 0xC0) != 0x80) position += c >= 0xF0 ? 2 : 1;
+  }
+  return position;
 }
 
 }  // namespace platform

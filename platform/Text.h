@@ -29,4 +29,15 @@ QString DecodeText(std::string_view bytes, TTextEncoding encoding = TTextEncodin
 bool EncodeText(const QString& text, TTextEncoding encoding, std::string& bytes);
 std::string EncodeText(const QString& text, TTextEncoding encoding = TTextEncoding::Auto);
 
+// The index of the first character of text that the encoding cannot hold, or -1.
+long long Unencodable(const QString& text, TTextEncoding encoding);
+
+// Program bytes as UTF-8 for the windows' text interfaces, and typed UTF-8 text as program bytes ('?' for a
+// character that the encoding cannot hold).
+std::string WindowText(std::string_view bytes, TTextEncoding encoding);
+std::string ProgramText(std::string_view typed, TTextEncoding encoding);
+
+// The window-text position (UTF-16 units, as the editor counts) of a byte offset into a line's bytes.
+int TextPosition(std::string_view bytes, size_t offset, TTextEncoding encoding);
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "Execute.h"
 #include "Program.h"
 #include "ProgramFolder.h"
+#include "Text.h"
 #include "TformAbout.h"
 #include "Unit5.h"
 #include "WindowRun.h"
@@ -93,6 +94,16 @@ FILE* OpenProgramFile(const std::string& name) {
   if (found.empty()) return nullptr;
   const std::string path = slash == std::string::npos ? found : name.substr(0, slash + 1) + found;
   return OpenFile(path);
+}
+
+// The file's text encoding, from all its bytes; the file is read again from its start afterwards.
+platform::TTextEncoding FileEncodingOf(FILE* file) {
+  std::string bytes;
+  char block[65536];
+  size_t read;
+  while ((read = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, read);
+  std::rewind(file);
+  return platform::FileEncoding(bytes);
 }
 
 struct TFileCloser {
@@ -284,6 +295,7 @@ bool TForm1::LoadSelectedProgram() {
     ShowModuleMessage("Unable to open the program " + name);
     return false;
   }
+  SetProgramEncoding(*FRunContext, FileEncodingOf(file.get()));
   const std::unique_ptr<char[]> piece(new (std::nothrow) char[ReadCount]);
   bool compiled = piece != nullptr;
   while (compiled && std::fgets(piece.get(), ReadCount, file.get())) {

@@ -23,6 +23,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -30,13 +32,6 @@ namespace {
 
 using platform::mrCancel;
 using platform::mrOk;
-
-void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
-  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-  QApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-  QApplication::sendEvent(target, &release);
-}
 
 // Lets the key timer fire.
 void Settle() {
@@ -308,3 +303,54 @@ TEST_F(IdeShownTest, TheAboutBoxIsShownWithoutStayOnTopAndTheStyleComesBack) {
 }
 
 }  // namespace
+
+// The text of a PDF file as pdftotext reads it, page layout kept; empty when the tool is missing.
+std::string PdfToText(const std::string& pdf) {
+  const std::string command = "pdftotext -layout '" + pdf + "' - 2>/dev/null";
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t read;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, read);
+    ::pclose(pipe);
+  }
+  return text;
+}
+
+// A line longer than the page is printed whole: it wraps there, and its further rows are indented so that they
+// do not pass for program lines. The editor keeps the line unwrapped.
+TEST_F(IdeTest, PrintingWrapsALongLineAndKeepsEveryCharacter) {
+  std::string line = "PRINT \"";
+  for (int i = 0; line.size() < 199; ++i) line += i % 20 == 19 ? ' ' : static_cast<char>('A' + i % 26);
+  line += '"';
+  ASSERT_EQ(line.size(), 200u);
+  ide::TForm1& w = NewWindow();
+  Type(w, "A = 1\n" + line + "\nEND");
+  const std::string pdf = Dir.Path("long.pdf");
+  Dialogs.Queue(mrOk, pdf);
+  w.Printscript1Click();
+  EXPECT_EQ(w.Memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+  const std::string text = PdfToText(pdf);
+  ASSERT_FALSE(text.empty()) << "pdftotext (poppler-utils) reads the printout";
+  const auto squeezed = [](std::string t) {
+    std::erase_if(t, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    return t;
+  };
+  std::vector<std::string> rows;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    rows.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(rows[0], "A = 1");
+  ASSERT_EQ(rows[1].rfind("PRINT \"", 0), 0u) << rows[1];
+  // The long line's rows: the first at the margin, the others indented, then END at the margin again.
+  std::string printed = rows[1];
+  size_t row = 2;
+  for (; row < rows.size() && rows[row].rfind("  ", 0) == 0; ++row) printed += rows[row];
+  EXPECT_GE(row, 3u) << "the line wraps";
+  ASSERT_LT(row, rows.size());
+  EXPECT_EQ(rows[row], "END");
+  EXPECT_EQ(squeezed(printed), squeezed(line));
+}

@@ -7,6 +7,8 @@
 #include "TempDir.h"
 #include "Unit1.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,14 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// A key pressed and released on a widget, as the keyboard delivers it to the focused one.
+inline void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(target, &release);
+}
 
 struct TWindowMessage {
   intptr_t Plugin = 0;

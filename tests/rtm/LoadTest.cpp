@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <dirent.h>
@@ -297,3 +298,24 @@ TEST_F(RtmLoadTest, AFolderOfThatNameIsNoProgram) {
 }
 
 }  // namespace
+
+// The launcher hands the interpreter the file's own bytes, as the IDE does: LENGTH counts one byte for a Latin-1
+// "é" and two for a UTF-8 one; the Console shows either as "é".
+TEST_F(RtmLoadTest, TheInterpreterGetsTheFilesOwnBytes) {
+  const struct {
+    const char* E;  // "é" in the file's encoding
+    const char* Length;
+  } cases[] = {{"\xE9", "1"}, {"\xC3\xA9", "2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Length);
+    const std::string e = c.E;
+    WriteProgram("length.vxp", {"PRINT \"caf" + e + "\"", "PRINT STR$(LENGTH(\"" + e + "\"))"});
+    rtm::TForm1& form = MakeForm();
+    ASSERT_TRUE(Choose("length"));
+    form.StartClick();
+    const QStringList shown = Context().Console->Memo->document()->toRawText().split(QChar::ParagraphSeparator);
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown[0], QString::fromUtf8("caf\xC3\xA9"));
+    EXPECT_EQ(shown[1].toStdString(), c.Length);
+  }
+}

@@ -1,0 +1,211 @@
+// ProgramBytesTest: program files keep their bytes through the editor; what a program shows and reads comes in
+// its file's own encoding.
+#include "IdeFixture.h"
+
+#include "Helpstruct.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+
+#include <QListWidget>
+#include <QTimer>
+
+namespace {
+
+using platform::mrNo;
+using platform::mrOk;
+
+// Every byte from 0x20 to 0xFF: no UTF-8, so such a file is edited byte for byte.
+std::string AllBytes() {
+  std::string bytes;
+  for (int c = 0x20; c <= 0xFF; ++c) bytes += static_cast<char>(c);
+  return bytes;
+}
+
+// The same bytes as a string expression: the quote comes from CHR$.
+std::string AllBytesExpression() {
+  std::string text = "\"";
+  for (char c : AllBytes()) text += c == '"' ? std::string("\" + CHR$(34) + \"") : std::string(1, c);
+  return text + "\"";
+}
+
+QStringList ConsoleLines(ide::TForm1& w) {
+  return w.FRunContext->Console->Memo->document()->toRawText().split(QChar::ParagraphSeparator);
+}
+
+class ProgramBytesTest : public IdeTest {
+ protected:
+  ide::TForm1& Open(const std::string& name, const std::string& bytes) {
+    ide::TForm1& w = NewWindow();  // makes the program folder
+    Dir.Write("VARNEX programs/" + name, bytes);
+    Dialogs.Queue(mrOk, ProgramFolder() + "/" + name);
+    w.Openscript1Click();
+    return w;
+  }
+  std::string OnDisk(const std::string& name) { return Dir.Read("VARNEX programs/" + name); }
+};
+
+// Opened, checked (which saves a named program), saved with F2 and closed (which saves again): not a byte moves.
+TEST_F(ProgramBytesTest, EveryByteSurvivesOpenCheckSaveAndClose) {
+  const std::string latin = "A$ = " + AllBytesExpression() + "\r\nPRINT A$\r\nPRINT STR$(LENGTH(A$))\r\n";
+  const std::string utf8 = "A$ = \"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xBB\"\r\nPRINT A$\r\nPRINT STR$(LENGTH(A$))";
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    QString Shown;  // the first Console line
+    const char* Length;
+  } cases[] = {
+      {"latin.vxp", latin, QString::fromLatin1(AllBytes()), "224"},
+      {"utf8.vxp", utf8, QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xBB"), "14"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ide::TForm1& w = Open(c.Name, c.Bytes);
+    w.Run2Click();
+    EXPECT_EQ(Beeps, 1) << "the program ran to its end";
+    Beeps = 0;
+    EXPECT_EQ(OnDisk(c.Name), c.Bytes);
+    const QStringList console = ConsoleLines(w);
+    ASSERT_GE(console.size(), 2);
+    EXPECT_EQ(console[0], c.Shown);
+    EXPECT_FALSE(console[0].contains(QChar::ReplacementCharacter));
+    EXPECT_EQ(console[1].toStdString(), c.Length);
+    Key(w.Memo, Qt::Key_F2);
+    EXPECT_EQ(OnDisk(c.Name), c.Bytes);
+    w.close();
+    EXPECT_EQ(OnDisk(c.Name), c.Bytes);
+    EXPECT_TRUE(Shown("MessageDlg").empty());
+  }
+}
+
+// A character typed into the editor is saved in the file's encoding; one that the encoding cannot hold stops
+// the save with a message and leaves the file as it was.
+TEST_F(ProgramBytesTest, TypedCharactersAreSavedInTheFilesEncodingOrRefused) {
+  struct TCase {
+    const char* OnDisk;
+    const char* Typed;
+    const char* Saved;  // nullptr: refused
+  } cases[] = {
+      {"PRINT \"caf\xE9\"", "\xC3\xA9", "PRINT \"caf\xE9\"\xE9"},
+      {"PRINT \"caf\xE9\"", "\xE2\x82\xAC", nullptr},
+      {"PRINT \"caf\xC3\xA9\"", "\xE2\x82\xAC", "PRINT \"caf\xC3\xA9\"\xE2\x82\xAC"},
+      {"PRINT 1", "\xC3\xA9", "PRINT 1\xC3\xA9"},  // plain ASCII is UTF-8
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Saved ? c.Saved : "refused");
+    Dialogs.Log.clear();
+    ide::TForm1& w = Open("typed.vxp", c.OnDisk);
+    w.Memo->moveCursor(QTextCursor::End);
+    Key(w.Memo, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8(c.Typed));
+    if (!c.Saved) Dialogs.Queue(mrOk);
+    Key(w.Memo, Qt::Key_F2);
+    EXPECT_EQ(OnDisk("typed.vxp"), c.Saved ? c.Saved : c.OnDisk);
+    const std::vector<std::string> messages = Shown("MessageDlg");
+    if (c.Saved) {
+      EXPECT_TRUE(messages.empty());
+      continue;
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Line 1, column 13 holds the character \"\xE2\x82\xAC\""), std::string::npos)
+        << messages[0];
+    EXPECT_NE(messages[0].find("Nothing was written"), std::string::npos);
+    // Closing asks again, as for any save that failed; No leaves the file alone.
+    Dialogs.Queue(mrOk);
+    Dialogs.Queue(mrNo);
+    w.close();
+    EXPECT_EQ(OnDisk("typed.vxp"), c.OnDisk);
+  }
+}
+
+// LENGTH counts the file's bytes: one for a Latin-1 "é", two for a UTF-8 one, as the launcher counts them.
+TEST_F(ProgramBytesTest, TheInterpreterGetsTheFilesOwnBytes) {
+  const struct {
+    const char* Bytes;
+    double Length;
+  } cases[] = {{"N = LENGTH(\"\xE9\")", 1}, {"N = LENGTH(\"\xC3\xA9\")", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    ide::TForm1& w = Open("length.vxp", c.Bytes);
+    w.Run2Click();
+    EXPECT_EQ(Number(w, "N"), c.Length);
+  }
+}
+
+// The error column counts the line's bytes; the caret goes to the character that holds that byte.
+TEST_F(ProgramBytesTest, TheCaretStandsAtTheErrorInEitherEncoding) {
+  const char* const lines[] = {"A$ = \"ee\" + 1 +", "A$ = \"\xE9\xE9\" + 1 +", "A$ = \"\xC3\xA9\xC3\xA9\" + 1 +",
+                               "A$ = \"\xF0\x9F\x93\xBB\" + 1 +"};
+  int ascii = -1;
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    ide::TForm1& w = Open("error.vxp", std::string("A = 1\r\n") + line);
+    w.Analyze1Click();
+    ASSERT_EQ(w.ListBox->count(), 1);
+    const int caret = w.Memo->textCursor().position();
+    if (ascii < 0) {
+      ascii = caret;
+      EXPECT_GT(ascii, 6 + 9) << "the error lies after the literal";
+    }
+    else EXPECT_EQ(caret, ascii);  // the same character: every line holds two of them before the error
+    w.Lines.SetSelStart(0);
+    w.ListBox->setCurrentRow(0);
+    w.ListBoxDblClick();
+    EXPECT_EQ(w.Memo->textCursor().position(), ascii);
+  }
+}
+
+// Texts that a Latin-1 program hands to its windows show byte for byte; what the user enters comes back in the
+// program's encoding.
+TEST_F(ProgramBytesTest, WindowTextsAndEntriesFollowTheProgramsEncoding) {
+  struct TCase {
+    const char* Name;
+    std::string Cafe;  // "café" in the file's encoding
+    const char* Length;  // of an entered "é"
+  } cases[] = {{"latin.vxp", "caf\xE9", "1"}, {"utf8.vxp", "caf\xC3\xA9", "2"}};
+  const QString cafe = QString::fromUtf8("caf\xC3\xA9");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Dialogs.Log.clear();
+    ide::TForm1& w = Open(c.Name, "MESSAGE \"" + c.Cafe + "\"\r\nOPENGRAPH(\"" + c.Cafe +
+                                      "\", 10, 10)\r\nGET \"" + c.Cafe + "\", G$\r\nINPUT I$\r\n"
+                                      "PRINT STR$(LENGTH(G$)) + STR$(LENGTH(I$))");
+    Dialogs.Queue(mrOk);
+    Dialogs.Queue(mrOk, "\xC3\xA9");
+    TForm5& console = *w.FRunContext->Console;
+    // The user types into the entry once INPUT has armed it.
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+      if (!console.FInputActive) return;
+      typist.stop();
+      Key(console.Edit, Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
+      Key(console.Edit, Qt::Key_Return);
+    });
+    typist.start(5);
+    w.Run2Click();
+    const std::vector<std::string> messages = Shown("MessageDlg");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(QString::fromUtf8(messages[0].c_str()), cafe);
+    const std::vector<std::string> prompts = Shown("InputQuery");
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(QString::fromUtf8(prompts[0].c_str()), cafe);
+    ASSERT_EQ(w.FRunContext->Grafs->Count(), 1u);
+    EXPECT_EQ((*w.FRunContext->Grafs)[0].Window->windowTitle(), cafe);
+    EXPECT_EQ(ConsoleLines(w).value(0).toStdString(), std::string(c.Length) + c.Length);
+
+    // A watch shows the value as the Console does; its expression is typed, like an entry.
+    w.FWatchesWindow->show();
+    Dialogs.Queue(mrOk, "G$ + \"\xC3\xA9\"");
+    w.FWatchesWindow->Addstringwatch1Click();
+    ASSERT_EQ(w.FWatchesWindow->ListBox->count(), 1);
+    EXPECT_EQ(w.FWatchesWindow->ListBox->item(0)->text(),
+              QString::fromUtf8("G$ + \"\xC3\xA9\"  = \xC3\xA9\xC3\xA9"));
+    w.FWatchesWindow->hide();
+    w.FStackWindow->show();
+    EXPECT_EQ(w.FStackWindow->ListBox->findItems(QString::fromUtf8("Variable: G$, value = '\xC3\xA9'"),
+                                                 Qt::MatchExactly).size(), 1);
+    w.FStackWindow->hide();
+  }
+}
+
+}  // namespace
