@@ -1,13 +1,11 @@
 // Memo lines over a QPlainTextEdit: counting, editing, CR LF positions and the capacity.
+#include "EventLoop.h"
 #include "Memo.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -232,19 +230,6 @@ TEST_F(MemoTest, UnicodeLinesComeBackAsUtf8) {
 }  // namespace
 
 namespace {
-
-// Runs the event loop until done() holds or two seconds have passed.
-template <typename Done>
-bool WaitUntil(Done done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 2000) {
-    QEventLoop loop;
-    QTimer::singleShot(5, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return done();
-}
 
 TEST(Memo, AddedLinesReachAShownEditAndScrollIntoViewWhenTheCaretIsAtTheEnd) {
   QPlainTextEdit edit;
