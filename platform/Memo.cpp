@@ -1,6 +1,7 @@
 // Memo: line access to a QPlainTextEdit, line breaks counted as CR LF.
 #include "Memo.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -73,13 +74,20 @@ int DocumentLength(const QTextDocument& doc) { return doc.characterCount() - 1 +
 
 }  // namespace
 
-// Flushes the batch of a shown edit once per interval, and at once when the edit is shown.
+// Flushes the batch of a shown edit once per interval, at once when the edit is shown, and whenever the event
+// loop has nothing else to do: a window that waits for the user catches up with a long batch at full speed,
+// while a program that keeps printing leaves the window the budget of each interval only.
 class TMemoSync : public QObject {
  public:
   explicit TMemoSync(TMemoLines& lines) : lines_(lines) {
     timer_.setSingleShot(true);
     timer_.setInterval(TMemoLines::FlushInterval);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { lines_.Flush(TMemoLines::FlushBudget); });
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        if (lines_.Batched() && watched_ && watched_->isVisible()) timer_.start(0);
+      });
+    }
   }
   void Watch(QPlainTextEdit* edit) {
     if (watched_) watched_->removeEventFilter(this);
@@ -91,13 +99,13 @@ class TMemoSync : public QObject {
                                 [this] { lines_.shape_.reset(); });
   }
   void Schedule() {
-    if (watched_ && watched_->isVisible() && !timer_.isActive()) timer_.start();
+    if (watched_ && watched_->isVisible() && !timer_.isActive()) timer_.start(TMemoLines::FlushInterval);
   }
   void Cancel() { timer_.stop(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == watched_ && event->type() == QEvent::Show) lines_.Flush(TMemoLines::FlushBudget);
+    if (watched == watched_ && event->type() == QEvent::Show) lines_.Flush();
     return false;
   }
 
@@ -124,10 +132,11 @@ void TMemoLines::Attach(QPlainTextEdit* edit) {
   sync_->Watch(edit);
 }
 
-// Reading these off a document of many lines costs more than a batched line: they are kept until the document
-// changes.
+// Reading these off a document of many lines costs more than a batched line: a batch keeps them until the
+// document changes. Without a batch they are read afresh, as an editor may ask in the middle of an edit block,
+// before the document reports its change.
 const TMemoLines::TShape& TMemoLines::Shape() const {
-  if (!shape_) {
+  if (!shape_ || !Batched()) {
     const QTextDocument& doc = *edit_->document();
     const bool empty = IsEmpty(doc);
     const bool closed = EndsWithBreak(doc);

@@ -18,9 +18,10 @@ namespace platform {
 
 class TMemoSync;
 
-// Lines added, replaced or deleted at the front through Add, Set and Delete(0) reach the edit in batches:
-// every FlushInterval while the edit is shown and when it is shown, each batch taking at most FlushBudget, or
-// all at once at Flush. Count, Get, Length and the capacity always answer for every line, batched or not.
+// Lines added, replaced or deleted at the front through Add, Set and Delete(0) reach the edit in batches: all
+// of them when the edit is shown or at Flush; while it is shown, every FlushInterval and whenever the event loop
+// would wait, each time as many as FlushBudget allows. Count, Get, Length and the capacity always answer for
+// every line, batched or not.
 class TMemoLines {
  public:
   static constexpr int FlushInterval = 20;  // ms
