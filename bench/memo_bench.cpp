@@ -63,6 +63,7 @@ BENCHMARK(BM_MemoCountAndGetLast)->Unit(benchmark::kMicrosecond);
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <chrono>
@@ -71,14 +72,22 @@ namespace {
 
 constexpr int Prints = 200'000;
 
-// One iteration runs the whole program: 200,000 PRINTs, half of them into a full Console. With window set,
-// the Console is shown and events are processed once per time slice of 5 ms, as the windows' loop does; the
-// counter catch_up_ms is the time after the program's end until the window shows every line, the event loop
-// running.
-void RunPrints(benchmark::State& state, bool window) {
+// Whether the window shows every line the program wrote.
+bool CaughtUp(const TForm5& console) {
+  const QTextDocument& doc = *console.Memo->document();
+  const int count = console.Lines.Count();
+  return doc.blockCount() - 1 == count &&
+         (count == 0 || doc.findBlockByNumber(count - 1).text().toStdString() == console.Lines.Get(count - 1));
+}
+
+// One iteration runs the whole program: 200,000 PRINTs (half of them into a full Console) or DISPs. With window
+// set, the Console is shown and events are processed once per time slice of 5 ms, as the windows' loop does;
+// the counter catch_up_ms is the time after the program's end until the window shows every line, the event
+// loop running.
+void RunLoop(benchmark::State& state, const std::string& command, int lines, bool window) {
   TExecute e(nullptr, nullptr, nullptr);
   e.Console->Lines.MaxLines = Prints / 2;
-  if (!e.Prog->AddLine("FOR I = 1 TO " + std::to_string(Prints) + " : PRINT \"Frequency \" + STR$(I) + \" kHz\" : NEXT I")) {
+  if (!e.Prog->AddLine("FOR I = 1 TO " + std::to_string(Prints) + " : " + command + " : NEXT I")) {
     state.SkipWithError("the program does not compile");
     return;
   }
@@ -104,11 +113,10 @@ void RunPrints(benchmark::State& state, bool window) {
     state.PauseTiming();
     if (window) {
       const auto end = Clock::now();
-      QTextDocument& doc = *e.Console->Memo->document();
-      while (doc.blockCount() - 1 != e.Console->Lines.Count()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      while (!CaughtUp(*e.Console)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
       catchUp += Clock::now() - end;
     }
-    if (e.Console->Lines.Count() != Prints / 2) state.SkipWithError("lines lost");
+    if (e.Console->Lines.Count() != lines) state.SkipWithError("lines lost");
     ResetRunContext(e);
     QCoreApplication::processEvents();
     state.ResumeTiming();
@@ -117,13 +125,20 @@ void RunPrints(benchmark::State& state, bool window) {
     state.counters["catch_up_ms"] =
         std::chrono::duration<double, std::milli>(catchUp).count() / static_cast<double>(state.iterations());
   }
-  state.counters["PRINT/s"] = benchmark::Counter(static_cast<double>(state.iterations() * Prints),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["commands/s"] = benchmark::Counter(static_cast<double>(state.iterations() * Prints),
+                                                    benchmark::Counter::kIsRate);
 }
 
-void BM_Print200kBare(benchmark::State& state) { RunPrints(state, false); }
-void BM_Print200kConsoleShown(benchmark::State& state) { RunPrints(state, true); }
+const std::string Print = "PRINT \"Frequency \" + STR$(I) + \" kHz\"";
+const std::string Disp = "DISP \"Frequency \" + STR$(I) + \" kHz\"";
+
+void BM_Print200kBare(benchmark::State& state) { RunLoop(state, Print, Prints / 2, false); }
+void BM_Print200kConsoleShown(benchmark::State& state) { RunLoop(state, Print, Prints / 2, true); }
+void BM_Disp200kBare(benchmark::State& state) { RunLoop(state, Disp, 1, false); }
+void BM_Disp200kConsoleShown(benchmark::State& state) { RunLoop(state, Disp, 1, true); }
 BENCHMARK(BM_Print200kBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Print200kConsoleShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Disp200kBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Disp200kConsoleShown)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -81,7 +81,6 @@ class TMemoSync : public QObject {
  public:
   explicit TMemoSync(TMemoLines& lines) : lines_(lines) {
     timer_.setSingleShot(true);
-    timer_.setInterval(TMemoLines::FlushInterval);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { lines_.Flush(TMemoLines::FlushBudget); });
     if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
       QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
