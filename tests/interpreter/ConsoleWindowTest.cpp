@@ -202,7 +202,8 @@ TEST_F(ConsoleWindowTest, TheShownConsoleShowsThePrintedLinesAndNothingCleared) 
   QString shown;
   for (int i = 201; i < 300; ++i) shown += QStringLiteral("line %1\n").arg(i);
   shown += QStringLiteral("last\n");
-  ASSERT_TRUE(WaitUntil([&] { return console.Memo->toPlainText() == shown; })) << console.Memo->toPlainText().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return console.Memo->toPlainText() == shown; }))
+      << console.Memo->toPlainText().toStdString();
   QCoreApplication::processEvents();
   EXPECT_GT(console.Memo->verticalScrollBar()->value(), 0);
   const QTextCursor last(console.Memo->document()->findBlockByNumber(99));
