@@ -41,8 +41,9 @@ bool StoreText(TExecute& e, const TTarget& target, const std::string& value) {
   return false;
 }
 
-// The longest tail of text that the memo takes, cut at a UTF-8 character boundary.
-std::string FittingTail(const platform::TMemoLines& lines, const std::string& text) {
+// The longest tail of text that the memo takes as a new line (replacing < 0) or in place of line replacing, cut
+// at a UTF-8 character boundary.
+std::string FittingTail(const platform::TMemoLines& lines, const std::string& text, int replacing) {
   const auto tail = [&](size_t length) {
     size_t start = text.size() - length;
     while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
@@ -51,7 +52,7 @@ std::string FittingTail(const platform::TMemoLines& lines, const std::string& te
   size_t low = 0, high = text.size();  // the longest length whose tail fits, or 0
   while (low < high) {
     const size_t mid = low + (high - low + 1) / 2;
-    if (lines.Fits(tail(mid))) low = mid;
+    if (lines.Fits(tail(mid), replacing)) low = mid;
     else high = mid - 1;
   }
   return tail(low);
@@ -59,7 +60,7 @@ std::string FittingTail(const platform::TMemoLines& lines, const std::string& te
 
 // Adds a line to a Console with nothing left to drop; a line too long for it keeps its end.
 void AddToEmpty(platform::TMemoLines& lines, const std::string& text) {
-  if (!lines.Add(text)) lines.Add(FittingTail(lines, text));
+  if (!lines.Add(text)) lines.Add(FittingTail(lines, text, -1));
 }
 
 }  // namespace
@@ -69,17 +70,13 @@ void ExecPrint(TExecute& e) {
   const std::string text = EvalStrExpr(e);
   if (e.ErrorCode != 0) return;
   platform::TMemoLines& lines = e.Console->Lines;
-  if (!lines.Add(text)) {
-    // A full Console drops its oldest lines until the new one fits.
-    lines.BeginUpdate();
-    bool added = false;
-    while (!added && lines.Count() > 0) {
-      lines.Delete(0);
-      added = lines.Add(text);
-    }
-    if (!added) AddToEmpty(lines, text);
-    lines.EndUpdate();
+  // A full Console drops its oldest lines until the new one fits.
+  bool added = lines.Add(text);
+  while (!added && lines.Count() > 0) {
+    lines.Delete(0);
+    added = lines.Add(text);
   }
+  if (!added) AddToEmpty(lines, text);
   e.Prog->NextCommand();
 }
 
@@ -88,8 +85,10 @@ void ExecDisp(TExecute& e) {
   const std::string text = EvalStrExpr(e);
   if (e.ErrorCode != 0) return;
   platform::TMemoLines& lines = e.Console->Lines;
-  if (lines.Count() > 0) lines.Set(lines.Count() - 1, text);
-  else AddToEmpty(lines, text);
+  // No line is deleted for room: a text too long for what the other lines leave keeps its end.
+  const int last = lines.Count() - 1;
+  if (last < 0) AddToEmpty(lines, text);
+  else if (!lines.Set(last, text)) lines.Set(last, FittingTail(lines, text, last));
   e.Prog->NextCommand();
 }
 

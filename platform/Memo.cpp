@@ -1,10 +1,17 @@
 // Memo: line access to a QPlainTextEdit, line breaks counted as CR LF.
 #include "Memo.h"
 
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -41,74 +48,202 @@ int FromCrlf(const QTextDocument& doc, int position) {
   return block.position() + offset;
 }
 
-// Keeps the last line in view when the caret is at the end, once per turn of the event loop: scrolling
-// after every added line would cost more than the adding.
-void FollowEnd(QPlainTextEdit* edit) {
-  static const char* const queued = "varnexFollowEndQueued";
-  if (edit->property(queued).toBool()) return;
-  edit->setProperty(queued, true);
-  QMetaObject::invokeMethod(
-      edit,
-      [edit] {
-        edit->setProperty(queued, false);
-        if (edit->textCursor().atEnd()) edit->ensureCursorVisible();
-      },
-      Qt::QueuedConnection);
+// One line of a text: a line break at its end goes, each one inside (CR LF counted as one) becomes a blank.
+// The document would split a line at any of these characters.
+bool IsBreak(QChar c) {
+  return c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
+         c == QChar(0xFDD0) || c == QChar(0xFDD1);
 }
+
+QString OneLine(const std::string& text, TTextEncoding encoding) {
+  QString line = DecodeText(text, encoding);
+  if (line.endsWith(u'\n')) line.chop(line.endsWith(u"\r\n") ? 2 : 1);
+  else if (line.endsWith(u'\r')) line.chop(1);
+  if (std::none_of(line.cbegin(), line.cend(), IsBreak)) return line;
+  qsizetype out = 0;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    QChar c = line.at(i);
+    if (c == u'\r' && i + 1 < line.size() && line.at(i + 1) == u'\n') ++i;
+    line[out++] = IsBreak(c) ? QChar(u' ') : c;
+  }
+  line.truncate(out);
+  return line;
+}
+
+int DocumentLength(const QTextDocument& doc) { return doc.characterCount() - 1 + doc.blockCount() - 1; }
 
 }  // namespace
 
+// Flushes the batch of a shown edit once per interval, at once when the edit is shown, and whenever the event
+// loop has nothing else to do: a window that waits for the user catches up with a long batch at full speed,
+// while a program that keeps printing leaves the window the budget of each interval only.
+class TMemoSync : public QObject {
+ public:
+  explicit TMemoSync(TMemoLines& lines) : lines_(lines) {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { lines_.Flush(TMemoLines::FlushBudget); });
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        if (lines_.Batched() && watched_ && watched_->isVisible()) timer_.start(0);
+      });
+    }
+  }
+  void Watch(QPlainTextEdit* edit) {
+    if (watched_) watched_->removeEventFilter(this);
+    QObject::disconnect(changes_);
+    watched_ = edit;
+    if (!edit) return;
+    edit->installEventFilter(this);
+    changes_ = QObject::connect(edit->document(), &QTextDocument::contentsChange, this,
+                                [this] { lines_.shape_.reset(); });
+  }
+  void Schedule() {
+    if (watched_ && watched_->isVisible() && !timer_.isActive()) timer_.start(TMemoLines::FlushInterval);
+  }
+  void Cancel() { timer_.stop(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == watched_ && event->type() == QEvent::Show) lines_.Flush();
+    return false;
+  }
+
+ private:
+  TMemoLines& lines_;
+  QTimer timer_;
+  QMetaObject::Connection changes_;
+  QPointer<QPlainTextEdit> watched_;
+};
+
+TMemoLines::TMemoLines(QPlainTextEdit* edit) { Attach(edit); }
+
+TMemoLines::~TMemoLines() = default;
+
+void TMemoLines::Attach(QPlainTextEdit* edit) {
+  Discard();
+  shape_.reset();
+  edit_ = edit;
+  if (!edit) {
+    sync_.reset();
+    return;
+  }
+  if (!sync_) sync_ = std::make_unique<TMemoSync>(*this);
+  sync_->Watch(edit);
+}
+
+// Reading these off a document of many lines costs more than a batched line: a batch keeps them until the
+// document changes. Without a batch they are read afresh, as an editor may ask in the middle of an edit block,
+// before the document reports its change.
+const TMemoLines::TShape& TMemoLines::Shape() const {
+  if (!shape_ || !Batched()) {
+    const QTextDocument& doc = *edit_->document();
+    const bool empty = IsEmpty(doc);
+    const bool closed = EndsWithBreak(doc);
+    shape_ = TShape{empty ? 0 : doc.blockCount() - (closed ? 1 : 0), DocumentLength(doc), !empty && !closed};
+  }
+  return *shape_;
+}
+
 int TMemoLines::Count() const {
   if (!edit_) return 0;
-  const QTextDocument& doc = *edit_->document();
-  if (IsEmpty(doc)) return 0;
-  return doc.blockCount() - (EndsWithBreak(doc) ? 1 : 0);
+  return Shape().Count - dropped_ + static_cast<int>(added_.size());
+}
+
+// index in 0 .. Count() - 1.
+QString TMemoLines::LineAt(int index) const {
+  const int line = index + dropped_;
+  const int held = Shape().Count;
+  if (line >= held) return added_[static_cast<size_t>(line - held)];
+  const auto changed = changed_.find(line);
+  if (changed != changed_.end()) return changed->second;
+  return edit_->document()->findBlockByNumber(line).text();
 }
 
 std::string TMemoLines::Get(int index) const {
   if (index < 0 || index >= Count()) return {};
-  return EncodeText(edit_->document()->findBlockByNumber(index).text(), Encoding);
+  return EncodeText(LineAt(index), Encoding);
 }
 
-void TMemoLines::Set(int index, const std::string& text) {
-  if (index < 0 || index >= Count()) return;
-  const QTextBlock block = edit_->document()->findBlockByNumber(index);
-  QTextCursor cursor(block);
-  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-  cursor.insertText(Normalised(text, Encoding));
+int TMemoLines::Length() const {
+  if (!edit_) return 0;
+  return static_cast<int>(Shape().Length - droppedChars_ + changedChars_ + addedChars_);
 }
 
-// What Add inserts for a line: every added line ends with a line break, so that an empty last line
-// still counts. Empty when the capacity refuses it.
-QString TMemoLines::Insertion(const std::string& text) const {
-  if (!edit_) return {};
-  const QTextDocument& doc = *edit_->document();
-  QString insertion = Normalised(text, Encoding);
-  const int64_t lines = insertion.count('\n') + 1;
-  if (MaxLines > 0 && Count() + lines > MaxLines) return {};
-  if (!IsEmpty(doc) && !EndsWithBreak(doc)) insertion.prepend('\n');
-  insertion.append('\n');
-  const int64_t added = insertion.size() + insertion.count('\n');
-  if (MaxChars > 0 && Length() + added > MaxChars) return {};
-  return insertion;
+bool TMemoLines::LineFits(const QString& line, int replacing) const {
+  if (!edit_) return false;
+  if (replacing >= Count()) return false;
+  const bool adding = replacing < 0;
+  if (adding && MaxLines > 0 && Count() + 1 > MaxLines) return false;
+  int64_t chars = Length();
+  if (adding) {
+    if (Shape().OpenEnd) chars += 2;  // the last line gets its break
+    chars += line.size() + 2;
+  } else {
+    chars += line.size() - LineAt(replacing).size();
+  }
+  return MaxChars <= 0 || chars <= MaxChars;
 }
 
-bool TMemoLines::Fits(const std::string& text) const { return !Insertion(text).isEmpty(); }
+bool TMemoLines::Fits(const std::string& text, int replacing) const {
+  return LineFits(OneLine(text, Encoding), replacing);
+}
 
 bool TMemoLines::Add(const std::string& text) {
-  const QString insertion = Insertion(text);
-  if (insertion.isEmpty()) return false;
-  QTextDocument& doc = *edit_->document();
-  QTextCursor cursor(&doc);
-  cursor.movePosition(QTextCursor::End);
-  cursor.insertText(insertion);
-  if (updateDepth_ == 0) FollowEnd(edit_);
+  const QString line = OneLine(text, Encoding);
+  if (!LineFits(line, -1)) return false;
+  if (Shape().OpenEnd) {
+    QTextDocument& doc = *edit_->document();
+    // Only a text set without a final break ends so; every batched line has its break.
+    Flush();
+    QTextCursor cursor(&doc);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\n"));
+  }
+  addedChars_ += line.size() + 2;
+  added_.push_back(line);
+  Schedule();
+  return true;
+}
+
+bool TMemoLines::Set(int index, const std::string& text) {
+  if (index < 0 || index >= Count()) return false;
+  const QString line = OneLine(text, Encoding);
+  if (!LineFits(line, index)) return false;
+  const int number = index + dropped_;
+  const int held = Shape().Count;
+  if (number >= held) {
+    QString& slot = added_[static_cast<size_t>(number - held)];
+    addedChars_ += line.size() - slot.size();
+    slot = line;
+  } else {
+    changedChars_ += line.size() - LineAt(index).size();
+    changed_[number] = line;
+  }
+  Schedule();
   return true;
 }
 
 void TMemoLines::Delete(int index) {
   if (index < 0 || index >= Count()) return;
   QTextDocument& doc = *edit_->document();
+  if (index == 0 && !Shape().OpenEnd) {
+    // The first line: batched like the lines added after it, as a full Console drops one per line it takes.
+    if (dropped_ < Shape().Count) {
+      const auto changed = changed_.find(dropped_);
+      if (changed != changed_.end()) {
+        changedChars_ -= changed->second.size() - doc.findBlockByNumber(dropped_).text().size();
+        changed_.erase(changed);
+      }
+      droppedChars_ += doc.findBlockByNumber(dropped_).length() + 1;
+      ++dropped_;
+    } else {
+      addedChars_ -= added_.front().size() + 2;
+      added_.pop_front();
+    }
+    Schedule();
+    return;
+  }
+  Flush();
   const QTextBlock block = doc.findBlockByNumber(index);
   QTextCursor cursor(&doc);
   if (block.next().isValid()) {
@@ -125,34 +260,91 @@ void TMemoLines::Delete(int index) {
   cursor.removeSelectedText();
 }
 
+void TMemoLines::Discard() {
+  dropped_ = 0;
+  droppedChars_ = 0;
+  changed_.clear();
+  changedChars_ = 0;
+  added_.clear();
+  addedChars_ = 0;
+  if (sync_) sync_->Cancel();
+}
+
+void TMemoLines::Schedule() {
+  if (sync_) sync_->Schedule();
+}
+
+// Each step is an edit of its own: one edit from the first line to the last would have the edit lay out
+// every line of the document again. With a budget, the lines added go in chunks until the budget is spent and
+// the rest waits for the next turn: the window stays responsive, and while a program prints into a full
+// Console faster than the window takes its lines, the oldest waiting ones are dropped before they cost anything.
+void TMemoLines::Flush(int budget) {
+  if (!edit_ || !Batched()) return;
+  QTextDocument& doc = *edit_->document();
+  for (const auto& [number, line] : changed_) {
+    QTextCursor cursor(doc.findBlockByNumber(number));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(line);
+  }
+  changed_.clear();
+  changedChars_ = 0;
+  if (dropped_ > 0) {
+    QTextCursor cursor(&doc);
+    cursor.setPosition(doc.findBlockByNumber(dropped_).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    dropped_ = 0;
+    droppedChars_ = 0;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  constexpr size_t chunk = 512;
+  size_t taken = 0;
+  while (taken < added_.size() && (budget < 0 || clock.elapsed() < budget)) {
+    const size_t end = std::min(added_.size(), taken + chunk);
+    QString insertion;
+    for (size_t i = taken; i < end; ++i) {
+      insertion += added_[i];
+      insertion += u'\n';
+    }
+    QTextCursor cursor(&doc);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(insertion);
+    addedChars_ -= insertion.size() + static_cast<qsizetype>(end - taken);
+    taken = end;
+  }
+  added_.erase(added_.begin(), added_.begin() + static_cast<std::ptrdiff_t>(taken));
+  // The last line stays in view while the caret is at the end.
+  if (edit_->textCursor().atEnd()) edit_->ensureCursorVisible();
+  if (Batched()) Schedule();
+}
+
 void TMemoLines::Clear() {
+  Discard();
   if (edit_) edit_->clear();
 }
 
 std::string TMemoLines::Text() const {
   if (!edit_) return {};
+  const_cast<TMemoLines*>(this)->Flush();
   QString text = edit_->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
   return EncodeText(text, Encoding);
 }
 
 void TMemoLines::SetText(const std::string& text) {
+  Discard();
   if (edit_) edit_->setPlainText(Normalised(text, Encoding));
-}
-
-int TMemoLines::Length() const {
-  if (!edit_) return 0;
-  const QTextDocument& doc = *edit_->document();
-  return doc.characterCount() - 1 + doc.blockCount() - 1;
 }
 
 int TMemoLines::SelStart() const {
   if (!edit_) return 0;
+  const_cast<TMemoLines*>(this)->Flush();
   return ToCrlf(*edit_->document(), edit_->textCursor().selectionStart());
 }
 
 int TMemoLines::SelLength() const {
   if (!edit_) return 0;
+  const_cast<TMemoLines*>(this)->Flush();
   const QTextCursor cursor = edit_->textCursor();
   const QTextDocument& doc = *edit_->document();
   return ToCrlf(doc, cursor.selectionEnd()) - ToCrlf(doc, cursor.selectionStart());
@@ -160,6 +352,7 @@ int TMemoLines::SelLength() const {
 
 void TMemoLines::SetSelStart(int position) {
   if (!edit_) return;
+  Flush();
   QTextCursor cursor = edit_->textCursor();
   cursor.setPosition(FromCrlf(*edit_->document(), std::min(position, Length())));
   edit_->setTextCursor(cursor);
@@ -167,6 +360,7 @@ void TMemoLines::SetSelStart(int position) {
 
 void TMemoLines::SetSelLength(int length) {
   if (!edit_) return;
+  Flush();
   const QTextDocument& doc = *edit_->document();
   QTextCursor cursor = edit_->textCursor();
   const int start = cursor.selectionStart();
@@ -176,22 +370,16 @@ void TMemoLines::SetSelLength(int length) {
   edit_->setTextCursor(cursor);
 }
 
-bool TMemoLines::Modified() const { return edit_ && edit_->document()->isModified(); }
+bool TMemoLines::Modified() const {
+  if (!edit_) return false;
+  const_cast<TMemoLines*>(this)->Flush();
+  return edit_->document()->isModified();
+}
 
 void TMemoLines::SetModified(bool modified) {
-  if (edit_) edit_->document()->setModified(modified);
-}
-
-void TMemoLines::BeginUpdate() {
-  if (updateDepth_++ == 0 && edit_) edit_->setUpdatesEnabled(false);
-}
-
-void TMemoLines::EndUpdate() {
-  if (updateDepth_ == 0) return;
-  if (--updateDepth_ == 0 && edit_) {
-    edit_->setUpdatesEnabled(true);
-    FollowEnd(edit_);
-  }
+  if (!edit_) return;
+  Flush();
+  edit_->document()->setModified(modified);
 }
 
 }  // namespace platform

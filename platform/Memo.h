@@ -3,37 +3,57 @@
 
 #include "Text.h"
 
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include <QString>
+
 class QPlainTextEdit;
-class QString;
 
 namespace platform {
 
+class TMemoSync;
+
+// Lines added, replaced or deleted at the front through Add, Set and Delete(0) reach the edit in batches: all
+// of them when the edit is shown or at Flush; while it is shown, every FlushInterval and whenever the event loop
+// would wait, each time as many as FlushBudget allows. Count, Get, Length and the capacity always answer for
+// every line, batched or not.
 class TMemoLines {
  public:
-  explicit TMemoLines(QPlainTextEdit* edit = nullptr) : edit_(edit) {}
-  void Attach(QPlainTextEdit* edit) { edit_ = edit; }
+  static constexpr int FlushInterval = 20;  // ms
+  static constexpr int FlushBudget = 4;     // ms
+
+  explicit TMemoLines(QPlainTextEdit* edit = nullptr);
+  ~TMemoLines();
+  TMemoLines(const TMemoLines&) = delete;
+  TMemoLines& operator=(const TMemoLines&) = delete;
+  void Attach(QPlainTextEdit* edit);
 
   // How lines are turned into bytes and back: the editor uses its file's encoding; Auto shows bytes that are
   // not valid UTF-8 byte for byte and reads lines back as UTF-8.
   TTextEncoding Encoding = TTextEncoding::Auto;
 
-  // Capacity: Add refuses a line once either limit would be passed (0 = no limit).
+  // Capacity: Add refuses a line once either limit would be passed, Set once the characters would (0 = no limit).
   int MaxLines = 0;
   int MaxChars = 0;
 
   // Number of lines, a last empty line not counted.
   int Count() const;
   std::string Get(int index) const;
-  void Set(int index, const std::string& text);
-  // Adds a last line; false when the capacity refuses it.
+  // Add and Set take the text as one line: a line break at its end is not shown, one inside shows as a blank.
+  // Each is false, changing nothing, when the capacity refuses the text.
+  bool Set(int index, const std::string& text);
   bool Add(const std::string& text);
-  // Whether Add would take the line now.
-  bool Fits(const std::string& text) const;
+  // Whether Add (replacing < 0) or Set of line replacing would take the text now.
+  bool Fits(const std::string& text, int replacing = -1) const;
   void Delete(int index);
   void Clear();
   std::string Text() const;  // lines joined by CR LF
+  // The text split into lines at CR LF, CR and LF.
   void SetText(const std::string& text);
   // Characters held, a line break counted as 2.
   int Length() const;
@@ -47,14 +67,36 @@ class TMemoLines {
   bool Modified() const;
   void SetModified(bool modified);
 
-  void BeginUpdate();
-  void EndUpdate();
+  // Puts the batched changes into the edit now; with a budget (ms), the added lines only as far as it goes.
+  void Flush(int budget = -1);
 
  private:
-  QString Insertion(const std::string& text) const;
+  friend class TMemoSync;
+  // What the document holds: its lines, its characters, and whether its last line lacks a break.
+  struct TShape {
+    int Count;
+    int Length;
+    bool OpenEnd;
+  };
 
-  QPlainTextEdit* edit_;
-  int updateDepth_ = 0;
+  bool Batched() const { return dropped_ > 0 || !changed_.empty() || !added_.empty(); }
+  const TShape& Shape() const;
+  QString LineAt(int index) const;
+  bool LineFits(const QString& line, int replacing) const;
+  void Discard();
+  void Schedule();
+
+  QPlainTextEdit* edit_ = nullptr;
+  // The batch: the first dropped_ lines of the document are deleted, changed_ holds new texts of document lines
+  // by line number, added_ the lines after the document's.
+  int dropped_ = 0;
+  int64_t droppedChars_ = 0;
+  std::map<int, QString> changed_;
+  int64_t changedChars_ = 0;  // characters the changes add (or, negative, remove)
+  std::deque<QString> added_;
+  int64_t addedChars_ = 0;
+  std::unique_ptr<TMemoSync> sync_;
+  mutable std::optional<TShape> shape_;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // PRINT, DISP, INPUT, GET and MESSAGE run against a Console window and scripted dialogs.
 #include "Dialogs.h"
 #include "ExecuteFixture.h"
+#include "TempDir.h"
 #include "Unit5.h"
 
 #include <QPlainTextEdit>
@@ -113,6 +114,45 @@ TEST_F(ConsoleCommands, DispDeletesNoLineForRoom) {
   Compile({"PRINT \"a\" : PRINT \"b\" : DISP \"a much longer last line\""});
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(Output(), (Lines{"a", "a much longer last line"}));
+}
+
+// A line read from a CR LF file keeps its CR (READ$): DISP of it still replaces one line, PRINT adds one.
+TEST_F(ConsoleCommands, ALineBreakInTheTextNeverAddsALine) {
+  TTempDir dir;
+  dir.Write("data.txt", "scan 1\r\nscan 2\r\nscan 3\r\n");
+  const std::string file = "\"" + dir.Path("data.txt") + "\"";
+  const std::string loop = "OPENREAD(" + file + ") : FOR i = 1 TO 3 : DISP READ$(" + file + ") : NEXT i";
+  Compile({"PRINT \"head\" : PRINT \"status\"", loop, "PRINT \"scan 4\" + CHR$(13)",
+           "PRINT \"a\" + CHR$(13) + CHR$(10) + \"b\" + CHR$(10)", "PRINT CHR$(10) : DISP \"c\" + CHR$(13) + \"d\""});
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Output(), (Lines{"head", "scan 3", "scan 4", "a b", "c d"}));
+}
+
+// DISP in a loop holds one line however long it runs, and never more characters than the Console takes.
+TEST_F(ConsoleCommands, DispKeepsWhatFitsBesideTheOtherLines) {
+  Compile({"FOR i = 1 TO 150000 : DISP \"scan \" + STR$(i) + CHR$(13) : NEXT i"});
+  EXPECT_EQ(Run(1'000'000), 1);
+  EXPECT_EQ(Output(), (Lines{"scan 150000"}));
+
+  ClearConsole(Console());
+  ClearProgram(*e.Prog);
+  e.Prog->LineIndex = 0;
+  Console().Lines.MaxChars = 12;  // "ab\r\n" leaves 8: the last line keeps 6 characters
+  Compile({"PRINT \"ab\" : PRINT \"x\"", "DISP \"0123456789\"", "DISP \"čččččččč\"", "DISP \"ok\""});
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Step(), 0);
+  EXPECT_EQ(Output(), (Lines{"ab", "456789"}));
+  EXPECT_EQ(Step(), 0);
+  EXPECT_EQ(Output(), (Lines{"ab", "čččččč"}));  // cut between characters
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Output(), (Lines{"ab", "ok"}));
+  EXPECT_EQ(Console().Lines.Length(), 8);
+
+  ClearConsole(Console());
+  ClearProgram(*e.Prog);
+  e.Prog->LineIndex = 0;
+  Compile({"DISP \"0123456789abcdef\""});  // the first line, as PRINT would add it
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Output(), (Lines{"6789abcdef"}));
 }
 
 // ---- INPUT

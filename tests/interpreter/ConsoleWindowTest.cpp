@@ -1,4 +1,5 @@
 // The Console window: layout, the entry's looks and limits, and the Enter handshake.
+#include "EventLoop.h"
 #include "Numbers.h"
 #include "Unit5.h"
 
@@ -6,6 +7,8 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +188,33 @@ TEST_F(ConsoleWindowTest, OutputRefusesALineAtCapacity) {
   EXPECT_FALSE(console.Lines.Add("3"));
   EXPECT_EQ(console.Lines.Count(), 2);
   EXPECT_EQ(console.Lines.Get(1), "2");
+}
+
+// What the program printed is what the shown window shows, the last line in view; lines printed before a
+// ClearConsole never turn up after it.
+TEST_F(ConsoleWindowTest, TheShownConsoleShowsThePrintedLinesAndNothingCleared) {
+  console.show();
+  console.Lines.MaxLines = 100;
+  for (int i = 1; i <= 300; ++i) {
+    while (!console.Lines.Add("line " + std::to_string(i))) console.Lines.Delete(0);
+  }
+  console.Lines.Set(99, "last\r");
+  QString shown;
+  for (int i = 201; i < 300; ++i) shown += QStringLiteral("line %1\n").arg(i);
+  shown += QStringLiteral("last\n");
+  ASSERT_TRUE(WaitUntil([&] { return console.Memo->toPlainText() == shown; }))
+      << console.Memo->toPlainText().toStdString();
+  QCoreApplication::processEvents();
+  EXPECT_GT(console.Memo->verticalScrollBar()->value(), 0);
+  const QTextCursor last(console.Memo->document()->findBlockByNumber(99));
+  EXPECT_TRUE(console.Memo->viewport()->rect().contains(console.Memo->cursorRect(last)));
+
+  console.Lines.Add("printed before the clear");
+  ClearConsole(console);
+  console.Lines.Add("after");
+  ASSERT_TRUE(WaitUntil([&] { return console.Memo->toPlainText() == "after\n"; }))
+      << console.Memo->toPlainText().toStdString();
+  EXPECT_EQ(console.Lines.Count(), 1);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Memo lines over a QPlainTextEdit: counting, editing, CR LF positions and the capacity.
+#include "EventLoop.h"
 #include "Memo.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -127,9 +130,57 @@ TEST_F(MemoTest, CapacityRefusesALineThatWouldPassEitherLimit) {
   lines.Clear();
   lines.MaxChars = 0;
   lines.MaxLines = 2;
-  EXPECT_FALSE(lines.Add("a\r\nb\nc"));  // three lines at once
-  EXPECT_TRUE(lines.Add("a\r\nb"));
-  EXPECT_EQ(All(), (Lines{"a", "b"}));
+  EXPECT_TRUE(lines.Add("a\r\nb\nc"));  // one line, whatever breaks it holds
+  EXPECT_TRUE(lines.Add("d"));
+  EXPECT_FALSE(lines.Add("e"));
+  EXPECT_EQ(All(), (Lines{"a b c", "d"}));
+
+  // Set takes no line but may pass the characters: "a b c\r\nd\r\n" holds 10.
+  lines.MaxChars = 12;
+  EXPECT_TRUE(lines.Fits("def", 1));
+  EXPECT_FALSE(lines.Fits("defg", 1));
+  EXPECT_FALSE(lines.Set(1, "defg"));
+  EXPECT_TRUE(lines.Set(1, "def"));
+  EXPECT_EQ(lines.Length(), 12);
+  EXPECT_TRUE(lines.Set(0, "a"));
+  EXPECT_EQ(All(), (Lines{"a", "def"}));
+  EXPECT_FALSE(lines.Fits("x", 2));  // no such line
+}
+
+// Add and Set write one line whatever the text holds: the document would split at any of these characters.
+TEST_F(MemoTest, AddAndSetTakeATextAsOneLine) {
+  struct Case {
+    std::string Text;
+    std::string Shown;
+  };
+  const Case cases[] = {
+      {"scan 1\r", "scan 1"},
+      {"scan 1\n", "scan 1"},
+      {"scan 1\r\n", "scan 1"},
+      {"a\rb", "a b"},
+      {"a\nb", "a b"},
+      {"a\r\nb\r", "a b"},     // CR LF inside is one break, one blank
+      {"a\n\rb", "a  b"},       // LF CR is two
+      {"a\r\n\r\n", "a "},    // only the last break goes
+      {"\r\n", ""},
+      {"\r", ""},
+      {"\n\n", " "},
+      {"a\u2028b\u2029c", "a b c"},  // Unicode line and paragraph separators
+      {"\r\rx", "  x"},
+  };
+  for (const Case& c : cases) {
+    lines.Clear();
+    ASSERT_TRUE(lines.Add(c.Text)) << c.Text;
+    ASSERT_TRUE(lines.Add("next")) << c.Text;
+    ASSERT_TRUE(lines.Set(1, c.Text)) << c.Text;
+    EXPECT_EQ(All(), (Lines{c.Shown, c.Shown})) << c.Text;
+    EXPECT_EQ(lines.Length(), 2 * static_cast<int>(c.Shown.size() + 2)) << c.Text;
+    EXPECT_EQ(lines.Text(), c.Shown + "\r\n" + c.Shown + "\r\n") << c.Text;
+    EXPECT_EQ(edit.document()->blockCount(), 3) << c.Text;
+  }
+  // The editor's text still splits at every break.
+  lines.SetText("a\rb\nc\r\nd");
+  EXPECT_EQ(All(), (Lines{"a", "b", "c", "d"}));
 }
 
 TEST_F(MemoTest, SelectionCountsALineBreakAsTwo) {
@@ -161,19 +212,6 @@ TEST_F(MemoTest, ModifiedFlagIsSetAndCleared) {
   EXPECT_FALSE(lines.Modified());
 }
 
-TEST_F(MemoTest, UpdatesAreSuspendedUntilTheOutermostEnd) {
-  EXPECT_TRUE(edit.updatesEnabled());
-  lines.BeginUpdate();
-  lines.BeginUpdate();
-  EXPECT_FALSE(edit.updatesEnabled());
-  lines.EndUpdate();
-  EXPECT_FALSE(edit.updatesEnabled());
-  lines.EndUpdate();
-  EXPECT_TRUE(edit.updatesEnabled());
-  lines.EndUpdate();  // unbalanced: harmless
-  EXPECT_TRUE(edit.updatesEnabled());
-}
-
 TEST(Memo, WithoutAnEditEverythingIsEmpty) {
   TMemoLines lines;
   EXPECT_EQ(lines.Count(), 0);
@@ -193,17 +231,80 @@ TEST_F(MemoTest, UnicodeLinesComeBackAsUtf8) {
 
 namespace {
 
-TEST(Memo, AddedLinesScrollIntoViewWhenTheCaretIsAtTheEnd) {
+TEST(Memo, AddedLinesReachAShownEditAndScrollIntoViewWhenTheCaretIsAtTheEnd) {
   QPlainTextEdit edit;
   edit.resize(200, 100);
   edit.show();
   platform::TMemoLines lines(&edit);
   for (int i = 0; i < 200; ++i) lines.Add("line " + std::to_string(i));
+  EXPECT_EQ(lines.Count(), 200);
+  ASSERT_TRUE(WaitUntil([&] { return edit.document()->blockCount() == 201; }));
   QCoreApplication::processEvents();
   QScrollBar* bar = edit.verticalScrollBar();
   EXPECT_GT(bar->maximum(), 100);
   EXPECT_GT(bar->value(), 100);
   EXPECT_TRUE(edit.viewport()->rect().contains(edit.cursorRect()));
+  EXPECT_EQ(edit.document()->findBlockByNumber(199).text(), "line 199");
+}
+
+TEST(Memo, AHiddenEditShowsEveryLineTheMomentItIsShown) {
+  QWidget window;
+  auto* edit = new QPlainTextEdit(&window);
+  platform::TMemoLines lines(edit);
+  lines.MaxLines = 3;
+  for (int i = 1; i <= 5; ++i) {
+    if (!lines.Add(std::to_string(i))) {
+      lines.Delete(0);
+      lines.Add(std::to_string(i));
+    }
+  }
+  lines.Set(2, "five");
+  window.show();
+  EXPECT_EQ(edit->toPlainText(), "3\n4\nfive\n");
+}
+
+// Add, Set and Delete in any mix, flushed at any moment, against a plain list of lines: every answer is exact
+// before and after the document catches up.
+TEST(Memo, BatchedChangesAgreeWithTheLinesAtEveryStep) {
+  QPlainTextEdit edit;
+  platform::TMemoLines lines(&edit);
+  lines.MaxLines = 40;
+  lines.MaxChars = 600;
+  std::vector<std::string> model;
+  const auto length = [&] {
+    int n = 0;
+    for (const std::string& line : model) n += static_cast<int>(line.size()) + 2;
+    return n;
+  };
+  std::mt19937 random(7);
+  for (int step = 0; step < 4000; ++step) {
+    const std::string text = std::string(random() % 20, static_cast<char>('a' + step % 26));
+    const unsigned op = random() % 10;
+    if (op < 5) {  // PRINT
+      const bool fits = static_cast<int>(model.size()) < 40 && length() + static_cast<int>(text.size()) + 2 <= 600;
+      ASSERT_EQ(lines.Add(text), fits) << step;
+      if (fits) model.push_back(text);
+    } else if (op < 7 && !model.empty()) {  // DISP, or a change of another line
+      const int index = op == 5 ? static_cast<int>(model.size()) - 1 : static_cast<int>(random() % model.size());
+      const bool fits = length() - static_cast<int>(model[index].size()) + static_cast<int>(text.size()) <= 600;
+      ASSERT_EQ(lines.Set(index, text), fits) << step;
+      if (fits) model[index] = text;
+    } else if (op < 9 && !model.empty()) {  // the oldest line goes, now and then another one
+      const int index = op == 7 || random() % 4 ? 0 : static_cast<int>(random() % model.size());
+      lines.Delete(index);
+      model.erase(model.begin() + index);
+    } else if (random() % 2 == 0) {
+      lines.Flush(0);  // the changes and deletions only: the added lines wait
+    } else if (random() % 2 == 0) {
+      lines.Flush();
+      std::string text;
+      for (const std::string& line : model) text += line + "\r\n";
+      ASSERT_EQ(lines.Text(), text) << step;
+    }
+    ASSERT_EQ(lines.Count(), static_cast<int>(model.size())) << step;
+    ASSERT_EQ(lines.Length(), length()) << step;
+    for (int i = 0; i < lines.Count(); ++i) ASSERT_EQ(lines.Get(i), model[i]) << step << " line " << i;
+  }
 }
 
 }  // namespace
