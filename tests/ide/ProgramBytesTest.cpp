@@ -30,7 +30,9 @@ std::string AllBytesExpression() {
   return text + "\"";
 }
 
+// What the Console window shows, once its batched lines have reached it.
 QStringList ConsoleLines(ide::TForm1& w) {
+  w.FRunContext->Console->Lines.Flush();
   return w.FRunContext->Console->Memo->document()->toRawText().split(QChar::ParagraphSeparator);
 }
 

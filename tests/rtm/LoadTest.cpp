@@ -313,6 +313,7 @@ TEST_F(RtmLoadTest, TheInterpreterGetsTheFilesOwnBytes) {
     rtm::TForm1& form = MakeForm();
     ASSERT_TRUE(Choose("length"));
     form.StartClick();
+    Context().Console->Lines.Flush();
     const QStringList shown = Context().Console->Memo->document()->toRawText().split(QChar::ParagraphSeparator);
     ASSERT_GE(shown.size(), 2);
     EXPECT_EQ(shown[0], QString::fromUtf8("caf\xC3\xA9"));
