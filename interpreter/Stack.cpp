@@ -10,9 +10,11 @@ namespace {
 
 bool IsVariable(int32_t kind) { return kind == skNumber || kind == skString; }
 
+}  // namespace
+
 // A hash of the kind and the name, taken eight characters at a time (names are short: most take one step),
 // mixed at the end so that the low bits, which pick the slot, depend on every bit of the name.
-size_t NameHash(int32_t kind, std::string_view name) {
+size_t TstackItems::Hash(int32_t kind, std::string_view name) {
   constexpr uint64_t multiplier = 0x9e3779b97f4a7c15u;
   uint64_t h = (static_cast<uint64_t>(kind) << 32) ^ name.size();
   size_t i = 0;
@@ -33,8 +35,6 @@ size_t NameHash(int32_t kind, std::string_view name) {
   h ^= h >> 32;
   return static_cast<size_t>(h);
 }
-
-}  // namespace
 
 size_t TstackItems::FindSlot(int32_t kind, std::string_view name, size_t hash) const {
   const size_t mask = FSlots.size() - 1;
@@ -82,8 +82,8 @@ void TstackItems::push_back(std::unique_ptr<TstackItem> item) {
   if (item->Kind == skGosub) FFrames.push_back(FItems.size());
   size_t hidden = None;
   if (IsVariable(item->Kind)) {
-    if (2 * (FUsed + 1) > FSlots.size()) Rehash(FSlots.empty() ? 16 : 2 * FSlots.size());
-    const size_t hash = NameHash(item->Kind, item->Name);
+    if (2 * (FUsed + 1) > FSlots.size()) Rehash(FSlots.empty() ? FirstSlotCount : 2 * FSlots.size());
+    const size_t hash = Hash(item->Kind, item->Name);
     TSlot& slot = FSlots[FindSlot(item->Kind, item->Name, hash)];
     if (slot.Position == None) {
       slot.Hash = hash;
@@ -101,7 +101,7 @@ void TstackItems::pop_back() {
   if (item.Kind == skGosub) {
     FFrames.pop_back();
   } else if (IsVariable(item.Kind)) {
-    const size_t slot = FindSlot(item.Kind, item.Name, NameHash(item.Kind, item.Name));
+    const size_t slot = FindSlot(item.Kind, item.Name, Hash(item.Kind, item.Name));
     if (FHidden.back() == None)
       RemoveSlot(slot);
     else
@@ -125,7 +125,7 @@ void TstackItems::clear() {
 
 size_t TstackItems::Newest(int32_t kind, std::string_view name) const {
   if (FUsed == 0 || !IsVariable(kind)) return None;
-  return FSlots[FindSlot(kind, name, NameHash(kind, name))].Position;
+  return FSlots[FindSlot(kind, name, Hash(kind, name))].Position;
 }
 
 namespace {

@@ -75,6 +75,12 @@ class TstackItems {
   // Position of the newest GOSUB frame, or None.
   size_t NewestFrame() const { return FFrames.empty() ? None : FFrames.back(); }
 
+  // The table's layout, for tests that need names of chosen slots: a name's first slot is its hash modulo the
+  // slot count, which starts at FirstSlotCount and doubles whenever more than half the slots would be used.
+  static constexpr size_t FirstSlotCount = 16;
+  static size_t Hash(int32_t kind, std::string_view name);
+  size_t SlotCount() const { return FSlots.size(); }
+
  private:
   // One slot of the table from (kind, name) to the newest variable; open addressing with linear probing.
   struct TSlot {

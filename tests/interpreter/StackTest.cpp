@@ -742,6 +742,45 @@ TEST_F(StackTest, ThousandsOfNamesStayFoundWhileTheyGo) {
   EXPECT_EQ(s.Count(), 0u);
 }
 
+TEST_F(StackTest, NameMovedByTheTableGrowingStaysFoundWhenItsNeighbourGoes) {
+  // In a table of 16 slots, A and then B start at slot 15, so B wraps round to slot 0. Growing the table puts
+  // them back in slot order: B at 15, its own first slot in 32, and A after it. Removing B must then move A
+  // into B's slot, or A can no longer be found.
+  const size_t first = TstackItems::FirstSlotCount;
+  auto slot = [](const std::string& name, size_t slots) { return TstackItems::Hash(skNumber, name) % slots; };
+  std::vector<std::string> pair, fillers;
+  std::vector<size_t> used = {0, first - 1}, usedAfter = {first - 1, first};
+  auto fresh = [](std::vector<size_t>& taken, size_t s) {
+    for (size_t t : taken)
+      if (t == s) return false;
+    taken.push_back(s);
+    return true;
+  };
+  for (int i = 0; pair.size() < 2 || fillers.size() < 7; ++i) {
+    const std::string name = "C" + std::to_string(i);
+    if (slot(name, 2 * first) == first - 1) {
+      if (pair.size() < 2) pair.push_back(name);
+    } else if (fillers.size() < 7 && slot(name, first) != 0 && slot(name, first) != first - 1) {
+      std::vector<size_t> u = used, a = usedAfter;
+      if (fresh(u, slot(name, first)) && fresh(a, slot(name, 2 * first))) {
+        used = u;
+        usedAfter = a;
+        fillers.push_back(name);
+      }
+    }
+  }
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(SetNum(fillers[i], {}, i));
+  ASSERT_TRUE(SetNum(pair[0], {}, 100));
+  ASSERT_TRUE(SetNum(pair[1], {}, 200));
+  ASSERT_EQ(s.Items.SlotCount(), first);
+  ASSERT_TRUE(SetNum(fillers[6], {}, 6));
+  ASSERT_EQ(s.Items.SlotCount(), 2 * first);
+  s.Items.resize(s.Count() - 2);  // the seventh filler and B
+  EXPECT_EQ(Num(pair[0]), 100);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Num(fillers[i]), i);
+  EXPECT_EQ(s.Count(), 7u);
+}
+
 // A stack that scans its items from the newest, as the lookups are defined: the table must agree with it
 // after any sequence of operations.
 class ScanningStack {
