@@ -12,24 +12,44 @@ bool IsVariable(int32_t kind) { return kind == skNumber || kind == skString; }
 
 }  // namespace
 
-// A hash of the kind and the name, taken eight characters at a time (names are short: most take one step),
-// mixed at the end so that the low bits, which pick the slot, depend on every bit of the name.
+namespace {
+
+uint64_t Load32(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+uint64_t Load64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+}  // namespace
+
+// A hash of the kind and the name. A name of up to eight characters (most are) is read in one or two loads
+// that may overlap; the length is part of the hash, so overlapping reads still tell every name apart.
 size_t TstackItems::Hash(int32_t kind, std::string_view name) {
   constexpr uint64_t multiplier = 0x9e3779b97f4a7c15u;
-  uint64_t h = (static_cast<uint64_t>(kind) << 32) ^ name.size();
-  size_t i = 0;
-  for (; i + 8 <= name.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, name.data() + i, 8);
-    h = (h ^ word) * multiplier;
-    h ^= h >> 29;
+  const char* p = name.data();
+  const size_t n = name.size();
+  uint64_t h = (static_cast<uint64_t>(kind) << 32) ^ n;
+  uint64_t last = 0;
+  if (n > 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      h = (h ^ Load64(p + i)) * multiplier;
+      h ^= h >> 29;
+    }
+    last = Load64(p + n - 8);
+  } else if (n >= 4) {
+    last = Load32(p) | Load32(p + n - 4) << 32;
+  } else if (n > 0) {
+    last = static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+           static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+           static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
   }
-  if (i < name.size()) {
-    uint64_t word = 0;
-    for (size_t j = 0; i + j < name.size(); ++j)
-      word |= static_cast<uint64_t>(static_cast<unsigned char>(name[i + j])) << (8 * j);
-    h = (h ^ word) * multiplier;
-  }
+  h = (h ^ last) * multiplier;
   h ^= h >> 32;
   h *= 0xd6e8feb86659fd93u;
   h ^= h >> 32;
