@@ -1,4 +1,4 @@
-// Stack: variables, arrays, loop state and GOSUB frames, searched from the newest item by exact name.
+// Stack: variables, arrays, loop state and GOSUB frames; a name finds its newest variable of the kind.
 #include "Stack.h"
 
 #include "Terms.h"
@@ -8,9 +8,147 @@
 
 namespace {
 
-bool SameName(const TstackItem& item, std::string_view name) {
-  return item.Name.size() == name.size() && std::memcmp(item.Name.data(), name.data(), name.size()) == 0;
+bool IsVariable(int32_t kind) { return kind == skNumber || kind == skString; }
+
+}  // namespace
+
+namespace {
+
+uint64_t Load32(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
 }
+
+uint64_t Load64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+}  // namespace
+
+// A hash of the kind and the name. A name of up to eight characters (most are) is read in one or two loads
+// that may overlap; the length is part of the hash, so overlapping reads still tell every name apart.
+size_t TstackItems::Hash(int32_t kind, std::string_view name) {
+  constexpr uint64_t multiplier = 0x9e3779b97f4a7c15u;
+  const char* p = name.data();
+  const size_t n = name.size();
+  uint64_t h = (static_cast<uint64_t>(kind) << 32) ^ n;
+  uint64_t last = 0;
+  if (n > 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      h = (h ^ Load64(p + i)) * multiplier;
+      h ^= h >> 29;
+    }
+    last = Load64(p + n - 8);
+  } else if (n >= 4) {
+    last = Load32(p) | Load32(p + n - 4) << 32;
+  } else if (n > 0) {
+    last = static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+           static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+           static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+  }
+  h = (h ^ last) * multiplier;
+  h ^= h >> 32;
+  h *= 0xd6e8feb86659fd93u;
+  h ^= h >> 32;
+  return static_cast<size_t>(h);
+}
+
+size_t TstackItems::FindSlot(int32_t kind, std::string_view name, size_t hash) const {
+  const size_t mask = FSlots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const TSlot& slot = FSlots[i];
+    if (slot.Position == None) return i;
+    if (slot.Hash != hash) continue;
+    const TstackItem& item = *FItems[slot.Position];
+    if (item.Kind == kind && item.Name == name) return i;
+  }
+}
+
+// Empties the slot and moves later slots of its run back, so that every key stays reachable from its home.
+void TstackItems::RemoveSlot(size_t slot) {
+  const size_t mask = FSlots.size() - 1;
+  size_t hole = slot;
+  for (size_t i = (hole + 1) & mask; FSlots[i].Position != None; i = (i + 1) & mask) {
+    const size_t home = FSlots[i].Hash & mask;
+    // The slot may fill the hole unless its home lies cyclically in (hole, i].
+    if (((i - home) & mask) >= ((i - hole) & mask)) {
+      FSlots[hole] = FSlots[i];
+      hole = i;
+    }
+  }
+  FSlots[hole] = TSlot{};
+  --FUsed;
+}
+
+void TstackItems::Rehash(size_t capacity) {
+  std::vector<TSlot> slots(capacity);
+  const size_t mask = capacity - 1;
+  for (const TSlot& slot : FSlots) {
+    if (slot.Position == None) continue;
+    size_t i = slot.Hash & mask;
+    while (slots[i].Position != None) i = (i + 1) & mask;
+    slots[i] = slot;
+  }
+  FSlots.swap(slots);
+}
+
+void TstackItems::push_back(std::unique_ptr<TstackItem> item) {
+  // Everything that can fail comes before the first change.
+  if (FItems.size() == FItems.capacity()) FItems.reserve(FItems.empty() ? 16 : 2 * FItems.size());
+  if (FHidden.size() == FHidden.capacity()) FHidden.reserve(FItems.capacity());
+  if (item->Kind == skGosub) FFrames.push_back(FItems.size());
+  size_t hidden = None;
+  if (IsVariable(item->Kind)) {
+    if (2 * (FUsed + 1) > FSlots.size()) Rehash(FSlots.empty() ? FirstSlotCount : 2 * FSlots.size());
+    const size_t hash = Hash(item->Kind, item->Name);
+    TSlot& slot = FSlots[FindSlot(item->Kind, item->Name, hash)];
+    if (slot.Position == None) {
+      slot.Hash = hash;
+      ++FUsed;
+    }
+    hidden = slot.Position;
+    slot.Position = FItems.size();
+  }
+  FItems.push_back(std::move(item));
+  FHidden.push_back(hidden);
+}
+
+void TstackItems::pop_back() {
+  const TstackItem& item = *FItems.back();
+  if (item.Kind == skGosub) {
+    FFrames.pop_back();
+  } else if (IsVariable(item.Kind)) {
+    const size_t slot = FindSlot(item.Kind, item.Name, Hash(item.Kind, item.Name));
+    if (FHidden.back() == None)
+      RemoveSlot(slot);
+    else
+      FSlots[slot].Position = FHidden.back();
+  }
+  FHidden.pop_back();
+  FItems.pop_back();
+}
+
+void TstackItems::resize(size_t count) {
+  while (FItems.size() > count) pop_back();
+}
+
+void TstackItems::clear() {
+  FItems.clear();
+  FHidden.clear();
+  FSlots.clear();
+  FUsed = 0;
+  FFrames.clear();
+}
+
+size_t TstackItems::Newest(int32_t kind, std::string_view name) const {
+  if (FUsed == 0 || !IsVariable(kind)) return None;
+  return FSlots[FindSlot(kind, name, Hash(kind, name))].Position;
+}
+
+namespace {
 
 // The exact product of the dimensions, or limit + 1 once it exceeds the limit. A zero dimension anywhere
 // makes the product 0, however large the others are.
@@ -83,11 +221,8 @@ bool NewVariable(Tstack& stack, int32_t kind, std::string_view name, uint32_t co
 }
 
 TstackItem* FindVariable(const Tstack& stack, int32_t kind, std::string_view name) {
-  for (size_t i = stack.Items.size(); i-- > 0;) {
-    TstackItem& item = *stack.Items[i];
-    if (item.Kind == kind && SameName(item, name)) return &item;
-  }
-  return nullptr;
+  const size_t position = stack.Items.Newest(kind, name);
+  return position == TstackItems::None ? nullptr : stack.Items[position].get();
 }
 
 // Finds or creates the variable and checks the indices; the element number, or -1 with LastError set.
@@ -116,15 +251,15 @@ int64_t LocateElement(Tstack& stack, int32_t kind, std::string_view name, uint32
   return Tstack::FlatIndex(count, indices, item->Dims.get());
 }
 
-// The loop variable: the newest numeric item of the name above the newest frame, and only if it has an
-// element 0 to hold the loop value.
+// The loop variable: the newest numeric item of the name, if no frame is newer than it, and only if it has
+// an element 0 to hold the loop value.
 TstackItem* FindLoop(const Tstack& stack, std::string_view name) {
-  for (size_t i = stack.Items.size(); i-- > 0;) {
-    TstackItem& item = *stack.Items[i];
-    if (item.Kind == skGosub) return nullptr;
-    if (item.Kind == skNumber && SameName(item, name)) return item.ElementCount() > 0 ? &item : nullptr;
-  }
-  return nullptr;
+  const size_t position = stack.Items.Newest(skNumber, name);
+  if (position == TstackItems::None) return nullptr;
+  const size_t frame = stack.Items.NewestFrame();
+  if (frame != TstackItems::None && frame > position) return nullptr;
+  TstackItem& item = *stack.Items[position];
+  return item.ElementCount() > 0 ? &item : nullptr;
 }
 
 }  // namespace
@@ -217,15 +352,15 @@ bool Tstack::PushGosub(uint16_t line, uint16_t command) {
 }
 
 bool Tstack::PopGosub(uint16_t& line, uint16_t& command) {
-  for (size_t i = Items.size(); i-- > 0;) {
-    if (Items[i]->Kind != skGosub) continue;
-    line = Items[i]->LineIndex;
-    command = Items[i]->CommandIndex;
-    while (Items.size() > i) Items.pop_back();
-    return true;
+  const size_t frame = Items.NewestFrame();
+  if (frame == TstackItems::None) {
+    LastError = erReturnWithoutGosub;
+    return false;
   }
-  LastError = erReturnWithoutGosub;
-  return false;
+  line = Items[frame]->LineIndex;
+  command = Items[frame]->CommandIndex;
+  Items.resize(frame);
+  return true;
 }
 
 bool Tstack::StartFor(std::string_view name, double start, double limit, double step, uint16_t line,

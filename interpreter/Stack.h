@@ -46,9 +46,63 @@ struct TstackItem {
   uint64_t ElementCount() const;
 };
 
+// The stack's items, index 0 the oldest, read like a vector. Items come and go only at the newest end, so
+// alongside them it keeps, for each name, the position of its newest variable of each kind (every variable
+// linking the older one of its name and kind that it hides, which takes its place again when it is removed)
+// and the positions of the GOSUB frames: finding a variable or the newest frame costs the same however many
+// items there are. The Kind and Name of an item must not change while it is held.
+class TstackItems {
+ public:
+  using TItems = std::vector<std::unique_ptr<TstackItem>>;
+  static constexpr size_t None = SIZE_MAX;
+
+  size_t size() const { return FItems.size(); }
+  bool empty() const { return FItems.empty(); }
+  const std::unique_ptr<TstackItem>& operator[](size_t i) const { return FItems[i]; }
+  const std::unique_ptr<TstackItem>& back() const { return FItems.back(); }
+  TItems::const_iterator begin() const { return FItems.begin(); }
+  TItems::const_iterator end() const { return FItems.end(); }
+
+  // Adds the newest item; may throw std::bad_alloc, and then holds what it held before.
+  void push_back(std::unique_ptr<TstackItem> item);
+  void pop_back();
+  // Removes the newest items until count are left; never adds any.
+  void resize(size_t count);
+  void clear();
+
+  // Position of the newest variable of that kind (skString or skNumber) and name, or None.
+  size_t Newest(int32_t kind, std::string_view name) const;
+  // Position of the newest GOSUB frame, or None.
+  size_t NewestFrame() const { return FFrames.empty() ? None : FFrames.back(); }
+
+  // The table's layout, for tests that need names of chosen slots: a name's first slot is its hash modulo the
+  // slot count, which starts at FirstSlotCount and doubles whenever more than half the slots would be used.
+  static constexpr size_t FirstSlotCount = 16;
+  static size_t Hash(int32_t kind, std::string_view name);
+  size_t SlotCount() const { return FSlots.size(); }
+
+ private:
+  // One slot of the table from (kind, name) to the newest variable; open addressing with linear probing.
+  struct TSlot {
+    size_t Hash = 0;
+    size_t Position = None;  // None: an empty slot
+  };
+
+  // The slot that holds the kind and name, or the empty slot where it would go.
+  size_t FindSlot(int32_t kind, std::string_view name, size_t hash) const;
+  void RemoveSlot(size_t slot);
+  void Rehash(size_t capacity);
+
+  TItems FItems;
+  std::vector<size_t> FHidden;  // for each item: the position of the variable it hides, or None
+  std::vector<TSlot> FSlots;    // a power of two in size, at most half of them used
+  size_t FUsed = 0;
+  std::vector<size_t> FFrames;  // oldest first
+};
+
 class Tstack {
  public:
-  std::vector<std::unique_ptr<TstackItem>> Items;  // index 0 the oldest
+  TstackItems Items;
   int32_t LastError = 0;
   bool FailNextAllocation = false;  // test hook: the next item the stack creates fails as out of memory
 

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -606,6 +608,334 @@ TEST_F(StackTest, ClearStackEmptiesEverything) {
   EXPECT_EQ(Num("A"), 0);
   uint16_t line = 0, command = 0;
   EXPECT_FALSE(s.PopGosub(line, command));
+}
+
+// ---- the newest variable of a name as items come and go ----
+
+TEST_F(StackTest, RemovalUncoversTheVariableThatWasHidden) {
+  ASSERT_TRUE(SetNum("X", {}, 1));
+  ASSERT_TRUE(SetStr("X$", {}, "outer"));
+  ASSERT_TRUE(s.PushGosub(1, 0));
+  ASSERT_TRUE(DimNum("X", {}));
+  ASSERT_TRUE(SetNum("X", {}, 2));
+  ASSERT_TRUE(s.PushGosub(2, 0));
+  ASSERT_TRUE(DimNum("X", {3}));
+  ASSERT_TRUE(DimNum("X", {}));
+  ASSERT_TRUE(SetNum("X", {}, 4));
+  ASSERT_TRUE(DimStr("X$", {}));
+  // The Watches window cuts its own items off the top.
+  s.Items.resize(s.Count() - 2);
+  EXPECT_EQ(Num("X", {1}), 0);  // the array is the newest X again
+  s.Items.pop_back();
+  std::string t;
+  uint16_t line = 0, command = 0;
+  ASSERT_TRUE(s.PopGosub(line, command));
+  EXPECT_EQ(line, 2);
+  EXPECT_EQ(Num("X"), 2);
+  ASSERT_TRUE(GetStr("X$", {}, t));
+  EXPECT_EQ(t, "outer");
+  ASSERT_TRUE(s.PopGosub(line, command));
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(Num("X"), 1);
+  EXPECT_EQ(s.Count(), 2u);
+  // A name whose every item has gone is missing again, however often it was used.
+  ASSERT_TRUE(s.PushGosub(3, 0));
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(DimNum("Y", {2}));
+  ASSERT_TRUE(s.PopGosub(line, command));
+  double v = 0;
+  EXPECT_FALSE(GetNum("Y", {1}, v));
+  EXPECT_EQ(s.LastError, erUndefinedArray);
+  ClearStack(s);
+  EXPECT_FALSE(GetNum("Y", {1}, v));
+  EXPECT_EQ(Num("X"), 0);
+  EXPECT_EQ(s.Count(), 1u);
+}
+
+TEST_F(StackTest, KindsOfOneNameAreKeptApart) {
+  // Callers never give a string name without '$', but the kind alone must keep the two apart.
+  ASSERT_TRUE(SetNum("K", {}, 1));
+  ASSERT_TRUE(s.NewStrVar("K", 0, nullptr));
+  ASSERT_TRUE(s.SetStrVar("K", 0, nullptr, "text"));
+  EXPECT_EQ(Num("K"), 1);
+  ASSERT_TRUE(DimNum("K", {}));
+  s.Items.pop_back();
+  std::string t;
+  ASSERT_TRUE(s.GetStrVar("K", 0, nullptr, t));
+  EXPECT_EQ(t, "text");
+  s.Items.pop_back();
+  EXPECT_EQ(Num("K"), 1);
+  EXPECT_EQ(s.Count(), 1u);
+  uint16_t line = 0, command = 0;
+  ASSERT_TRUE(s.NewStrVar("I", 0, nullptr));
+  EXPECT_EQ(s.NextFor("I", line, command), -1);  // a string item is no loop variable
+  EXPECT_TRUE(s.StartFor("I", 1, 2, 1, 0, 0));
+  EXPECT_EQ(s.Count(), 3u);
+  EXPECT_EQ(s.NextFor("I", line, command), 0);
+}
+
+TEST_F(StackTest, LoopBoundaryFollowsTheNewestFrame) {
+  uint16_t line = 0, command = 0;
+  EXPECT_TRUE(s.StartFor("I", 1, 9, 1, 1, 0));
+  ASSERT_TRUE(s.PushGosub(2, 0));
+  EXPECT_TRUE(s.StartFor("I", 1, 9, 1, 3, 0));  // a new I above the frame
+  ASSERT_EQ(s.Count(), 3u);
+  ASSERT_TRUE(s.PushGosub(4, 0));
+  EXPECT_EQ(s.NextFor("I", line, command), -1);
+  ASSERT_TRUE(DimNum("I", {}));  // an ordinary variable of the inner call: no loop of its own
+  EXPECT_EQ(s.NextFor("I", line, command), -1);
+  EXPECT_EQ(line, NoPosition);
+  ASSERT_TRUE(s.PopGosub(line, command));
+  EXPECT_EQ(s.NextFor("I", line, command), 0);
+  EXPECT_EQ(line, 3);
+  ASSERT_TRUE(s.PopGosub(line, command));
+  EXPECT_EQ(s.NextFor("I", line, command), 0);
+  EXPECT_EQ(line, 1);
+  // A frame cut off by the Watches window moves the boundary down as well.
+  ASSERT_TRUE(s.PushGosub(5, 0));
+  EXPECT_EQ(s.NextFor("I", line, command), -1);
+  s.Items.resize(1);
+  EXPECT_EQ(s.NextFor("I", line, command), 0);
+  EXPECT_EQ(Num("I"), 3);
+}
+
+TEST_F(StackTest, DeepRecursionKeepsEveryLevelsVariable) {
+  // Each level has its own L hiding the one of the level below; the frames fill the stack to its limit.
+  const size_t levels = MaxGosubItems / 2;
+  for (size_t i = 0; i < levels; ++i) {
+    ASSERT_TRUE(s.PushGosub(static_cast<uint16_t>(i % 1000), 0));
+    ASSERT_TRUE(DimNum("L", {}));
+    ASSERT_TRUE(SetNum("L", {}, static_cast<double>(i)));
+  }
+  ASSERT_TRUE(s.PushGosub(7, 7));
+  EXPECT_FALSE(s.PushGosub(7, 8));
+  EXPECT_EQ(s.LastError, erStackOverflow);
+  for (size_t i = levels + 1; i-- > 0;) {
+    uint16_t line = 0, command = 0;
+    ASSERT_TRUE(s.PopGosub(line, command));
+    if (i == levels) continue;
+    ASSERT_EQ(line, i % 1000);
+    if (i > 0) {
+      ASSERT_EQ(Num("L"), static_cast<double>(i - 1)) << i;
+    }
+  }
+  EXPECT_EQ(s.Count(), 0u);
+}
+
+TEST_F(StackTest, ThousandsOfNamesStayFoundWhileTheyGo) {
+  // Enough names for the table to grow several times; they go again a frame at a time.
+  const int names = 5000;
+  for (int i = 0; i < names; ++i) {
+    if (i % 7 == 0) {
+      ASSERT_TRUE(s.PushGosub(static_cast<uint16_t>(i), 0));
+    }
+    ASSERT_TRUE(SetNum("N" + std::to_string(i), {}, i));
+  }
+  int left = names;
+  uint16_t line = 0, command = 0;
+  while (s.PopGosub(line, command)) {
+    left = line;
+    ASSERT_EQ(s.Count(), static_cast<size_t>(left + (left + 6) / 7)) << left;
+    for (int i = 0; i < left; ++i) ASSERT_EQ(Num("N" + std::to_string(i)), i) << i << " of " << left;
+    ASSERT_EQ(s.Count(), static_cast<size_t>(left + (left + 6) / 7)) << left;
+  }
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(s.Count(), 0u);
+}
+
+TEST_F(StackTest, NameMovedByTheTableGrowingStaysFoundWhenItsNeighbourGoes) {
+  // In a table of 16 slots, A and then B start at slot 15, so B wraps round to slot 0. Growing the table puts
+  // them back in slot order: B at 15, its own first slot in 32, and A after it. Removing B must then move A
+  // into B's slot, or A can no longer be found.
+  const size_t first = TstackItems::FirstSlotCount;
+  auto slot = [](const std::string& name, size_t slots) { return TstackItems::Hash(skNumber, name) % slots; };
+  std::vector<std::string> pair, fillers;
+  std::vector<size_t> used = {0, first - 1}, usedAfter = {first - 1, first};
+  auto fresh = [](std::vector<size_t>& taken, size_t s) {
+    for (size_t t : taken)
+      if (t == s) return false;
+    taken.push_back(s);
+    return true;
+  };
+  for (int i = 0; pair.size() < 2 || fillers.size() < 7; ++i) {
+    const std::string name = "C" + std::to_string(i);
+    if (slot(name, 2 * first) == first - 1) {
+      if (pair.size() < 2) pair.push_back(name);
+    } else if (fillers.size() < 7 && slot(name, first) != 0 && slot(name, first) != first - 1) {
+      std::vector<size_t> u = used, a = usedAfter;
+      if (fresh(u, slot(name, first)) && fresh(a, slot(name, 2 * first))) {
+        used = u;
+        usedAfter = a;
+        fillers.push_back(name);
+      }
+    }
+  }
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(SetNum(fillers[i], {}, i));
+  ASSERT_TRUE(SetNum(pair[0], {}, 100));
+  ASSERT_TRUE(SetNum(pair[1], {}, 200));
+  ASSERT_EQ(s.Items.SlotCount(), first);
+  ASSERT_TRUE(SetNum(fillers[6], {}, 6));
+  ASSERT_EQ(s.Items.SlotCount(), 2 * first);
+  s.Items.resize(s.Count() - 2);  // the seventh filler and B
+  EXPECT_EQ(Num(pair[0]), 100);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Num(fillers[i]), i);
+  EXPECT_EQ(s.Count(), 7u);
+}
+
+// A stack that scans its items from the newest, as the lookups are defined: the table must agree with it
+// after any sequence of operations.
+class ScanningStack {
+ public:
+  struct Item {
+    Item(int32_t kind, std::string name, uint16_t line = NoPosition, uint16_t command = NoPosition)
+        : Kind(kind), Name(std::move(name)), Line(line), Command(command) {}
+    int32_t Kind;
+    std::string Name;
+    double Number = 0;
+    std::string Text;
+    uint16_t Line, Command;
+    double Step = 0, Limit = 0;
+  };
+  std::vector<Item> Items;
+
+  Item* Variable(int32_t kind, const std::string& name) {
+    for (size_t i = Items.size(); i-- > 0;)
+      if (Items[i].Kind == kind && Items[i].Name == name) return &Items[i];
+    return nullptr;
+  }
+  Item& Scalar(int32_t kind, const std::string& name) {
+    if (Item* item = Variable(kind, name)) return *item;
+    Items.emplace_back(kind, name);
+    return Items.back();
+  }
+  Item* Loop(const std::string& name) {
+    for (size_t i = Items.size(); i-- > 0;) {
+      if (Items[i].Kind == skGosub) return nullptr;
+      if (Items[i].Kind == skNumber && Items[i].Name == name) return &Items[i];
+    }
+    return nullptr;
+  }
+  bool PopGosub(uint16_t& line, uint16_t& command) {
+    for (size_t i = Items.size(); i-- > 0;) {
+      if (Items[i].Kind != skGosub) continue;
+      line = Items[i].Line;
+      command = Items[i].Command;
+      Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i), Items.end());
+      return true;
+    }
+    return false;
+  }
+  bool StartFor(const std::string& name, double start, double limit, double step, uint16_t line) {
+    Item* item = Loop(name);
+    if (!item) item = &Items.emplace_back(skNumber, name);
+    item->Number = start;
+    item->Step = step;
+    item->Limit = limit;
+    item->Line = line;
+    item->Command = 0;
+    return !((step > 0 && start > limit) || (step < 0 && start < limit));
+  }
+  int NextFor(const std::string& name, uint16_t& line, uint16_t& command) {
+    Item* item = Loop(name);
+    if (!item) return -1;
+    item->Number += item->Step;
+    line = item->Line;
+    command = item->Command;
+    if (line == NoPosition && command == NoPosition) return -1;
+    if ((item->Step > 0 && item->Number > item->Limit) || (item->Step < 0 && item->Number < item->Limit)) return 1;
+    return 0;
+  }
+};
+
+TEST_F(StackTest, LookupsAgreeWithAScanFromTheNewestItem) {
+  // Many names live at once, so that the table grows and its entries come and go in every order.
+  std::vector<std::string> numbers = {"I", "J", "K", "FREQUENCY", "FREQUENCY2", "A_RATHER_LONG_NAME_1"};
+  std::vector<std::string> strings = {"K", "S$", "NAME$", "A_RATHER_LONG_NAME_1$"};
+  for (int i = 0; i < 60; ++i) numbers.push_back("V" + std::to_string(i));
+  for (int i = 0; i < 30; ++i) strings.push_back("T" + std::to_string(i) + "$");
+  std::mt19937 random(20270101);
+  auto pick = [&](const std::vector<std::string>& names) { return names[random() % names.size()]; };
+  ScanningStack ref;
+  for (int op = 0; op < 40'000; ++op) {
+    const unsigned what = random() % 100;
+    const double value = random() % 1000;
+    const auto line = static_cast<uint16_t>(random() % 500);
+    std::string did;
+    if (what < 15) {
+      const std::string name = pick(numbers);
+      did = "NewNumVar " + name;
+      ASSERT_TRUE(s.NewNumVar(name, 0, nullptr));
+      ref.Items.emplace_back(skNumber, name);
+    } else if (what < 22) {
+      const std::string name = pick(strings);
+      did = "NewStrVar " + name;
+      ASSERT_TRUE(s.NewStrVar(name, 0, nullptr));
+      ref.Items.emplace_back(skString, name);
+    } else if (what < 37) {
+      const std::string name = pick(numbers);
+      did = "SetNumVar " + name;
+      ASSERT_TRUE(s.SetNumVar(name, 0, nullptr, value));
+      ref.Scalar(skNumber, name).Number = value;
+    } else if (what < 45) {
+      const std::string name = pick(strings);
+      did = "SetStrVar " + name;
+      ASSERT_TRUE(s.SetStrVar(name, 0, nullptr, std::to_string(value)));
+      ref.Scalar(skString, name).Text = std::to_string(value);
+    } else if (what < 60) {
+      const std::string name = pick(numbers);
+      did = "GetNumVar " + name;
+      double got = -1;
+      ASSERT_TRUE(s.GetNumVar(name, 0, nullptr, got));
+      ASSERT_EQ(got, ref.Scalar(skNumber, name).Number) << did << " at " << op;
+    } else if (what < 65) {
+      const std::string name = pick(strings);
+      did = "GetStrVar " + name;
+      std::string got = "-";
+      ASSERT_TRUE(s.GetStrVar(name, 0, nullptr, got));
+      ASSERT_EQ(got, ref.Scalar(skString, name).Text) << did << " at " << op;
+    } else if (what < 74) {
+      did = "PushGosub";
+      ASSERT_TRUE(s.PushGosub(line, 1));
+      ref.Items.emplace_back(skGosub, "", line, 1);
+    } else if (what < 82) {
+      did = "PopGosub";
+      uint16_t l1 = 0, c1 = 0, l2 = 0, c2 = 0;
+      ASSERT_EQ(s.PopGosub(l1, c1), ref.PopGosub(l2, c2)) << did << " at " << op;
+      ASSERT_EQ(l1, l2);
+      ASSERT_EQ(c1, c2);
+    } else if (what < 88) {
+      const std::string name = pick(numbers);
+      did = "StartFor " + name;
+      const double limit = random() % 1000;
+      ASSERT_EQ(s.StartFor(name, value, limit, 1, line, 0), ref.StartFor(name, value, limit, 1, line)) << did;
+    } else if (what < 97) {
+      const std::string name = pick(numbers);
+      did = "NextFor " + name;
+      uint16_t l1 = 1, c1 = 1, l2 = 1, c2 = 1;
+      ASSERT_EQ(s.NextFor(name, l1, c1), ref.NextFor(name, l2, c2)) << did << " at " << op;
+      ASSERT_EQ(l1, l2);
+      ASSERT_EQ(c1, c2);
+    } else if (what < 99) {
+      const size_t keep = ref.Items.empty() ? 0 : ref.Items.size() - random() % (ref.Items.size() / 4 + 1);
+      did = "resize " + std::to_string(keep);
+      s.Items.resize(keep);
+      ref.Items.erase(ref.Items.begin() + static_cast<std::ptrdiff_t>(keep), ref.Items.end());
+    } else if (random() % 4 == 0) {
+      did = "ClearStack";
+      ClearStack(s);
+      ref.Items.clear();
+    }
+    // The Stack window's view: every item, oldest first.
+    ASSERT_EQ(s.Count(), ref.Items.size()) << did << " at " << op;
+    for (size_t i = 0; i < ref.Items.size(); ++i) {
+      const TstackItem& got = *s.Items[i];
+      const ScanningStack::Item& want = ref.Items[i];
+      ASSERT_TRUE(got.Kind == want.Kind && got.Name == want.Name && got.LineIndex == want.Line &&
+                  got.CommandIndex == want.Command && got.Step == want.Step && got.Limit == want.Limit &&
+                  (got.Kind != skNumber || got.Numbers[0] == want.Number) &&
+                  (got.Kind != skString || got.Strings[0] == want.Text))
+          << "item " << i << " after " << did << " at " << op;
+    }
+  }
 }
 
 TEST(StackItem, NumbersAcceptAnArrayFromMakeUnique) {
