@@ -4,6 +4,7 @@
 #include "Memo.h"
 #include "PaintBox.h"
 #include "PluginWindow.h"
+#include "WindowRun.h"
 
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -63,7 +64,7 @@ class TMemoEdit : public QPlainTextEdit {
   int Room() const;
 };
 
-class TForm1 : public TPluginWindow {
+class TForm1 : public TPluginWindow, private TRunClient {
   Q_OBJECT
  public:
   TForm1(int32_t hostId, THostParams params, THostCallback callback);
@@ -128,6 +129,8 @@ class TForm1 : public TPluginWindow {
   std::string StatusText(int panel) const;
   void SetStatusText(int panel, const std::string& text);
   std::string Caption() const;
+  // The program run of this window; Running() while a run or step goes on.
+  const TWindowRun& ProgramRun() const { return FRun; }
 
   void UpdateCaption();
   // File menu.
@@ -150,6 +153,7 @@ class TForm1 : public TPluginWindow {
   void Run2Click();
   void Stop1Click();
   void Step1Click();
+  // Starts the run: its commands go on from the event loop, and the run ends in Finished.
   void RunLoop();
   void ShowRunResult();
   void SetRunState(int32_t state);
@@ -197,7 +201,13 @@ class TForm1 : public TPluginWindow {
   // Releases the run context and the secondary windows.
   void TearDown();
 
-  int FInCommand = 0;  // ExecuteCommand is on the stack: the run context must outlive it
+  // The run's steps: a step ends when the counter leaves its start line.
+  bool GoesOn() override;
+  bool Executed(int result) override;
+  void Finished() override;
+
+  uint16_t FStartLine = 0;
+  TWindowRun FRun{*this, FRunContext, FClosed};
 };
 
 }  // namespace ide

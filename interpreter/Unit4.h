@@ -18,6 +18,11 @@ class TForm4 : public QWidget {
 
   // Sizes the window for a picture of w x h pixels (client area (w + 6) x (h + 6)).
   void SetPictureSize(int w, int h);
-  // Draws FBitmap onto the paint box.
+  // Draws FBitmap onto the paint box: asks for one repaint, which every further drawing up to it joins.
   void PaintBoxPaint();
+  // A repaint has been asked for and not yet painted.
+  bool RepaintPending() const { return FRepaintPending; }
+
+ private:
+  bool FRepaintPending = false;
 };

@@ -230,8 +230,9 @@ TEST_F(RtmLoadTest, LoadingReplacesTheOldProgramAndResetsTheRun) {
   WriteProgram("Second.vxp", {"PRINT \"two\""});
   rtm::TForm1& form = MakeForm();
   ASSERT_TRUE(Choose("First"));
-  Later([&] { form.StartClick(); });  // Pause at the DELAY
   form.StartClick();
+  Later([&] { form.StartClick(); });  // Pause at the DELAY, where the first slice ends
+  AwaitRun(form);
   ASSERT_EQ(form.RtmState(), rtm::rtmPaused);
   form.AbortClick();
   ASSERT_EQ(form.RtmState(), rtm::rtmReady);
