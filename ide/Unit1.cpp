@@ -725,7 +725,7 @@ bool TForm1::GoesOn() {
 
 bool TForm1::Executed(int result) {
   FLastResult = result;
-  if (result == 0) return true;
+  if (result == 0) return GoesOn();
   FStopAfterLine = 1;
   return false;
 }

@@ -41,9 +41,10 @@ uint64_t SteadyNanoseconds() {
 
 TWindowRun::TSliceClock sliceClock = SteadyNanoseconds;
 
-// The slice clock is read after every this many commands: often enough for slow commands, rarely enough to
-// cost nothing beside fast ones.
-constexpr uint32_t CommandsPerClockRead = 32;
+// The slice clock is read after a number of commands that follows their speed: about every ClockReadNanoseconds,
+// so that a slice of fast commands costs nothing in clock reads and a slice of slow ones still ends in time.
+constexpr uint64_t ClockReadNanoseconds = 100'000;
+constexpr uint32_t MostCommandsPerClockRead = 4096;
 
 // A waiting run looks again after this long at most: an INPUT whose entry came by a road the scheduler does not
 // watch, or a tick count that is not the wall clock's.
@@ -245,14 +246,10 @@ void TWindowRun::RunSlice() {
   const std::shared_ptr<bool> alive = FAlive;
   FInSlice = true;
   FWait = {};
-  const uint64_t end = sliceClock() + SliceNanoseconds;
-  bool ended = false;
-  for (uint32_t n = 1;; ++n) {
-    if (!FJoined) break;  // left during a command of an earlier turn
-    if (!FClient.GoesOn()) {
-      ended = true;
-      break;
-    }
+  uint64_t read = sliceClock();
+  const uint64_t end = read + SliceNanoseconds;
+  bool ended = !FJoined || !FClient.GoesOn();
+  for (uint32_t left = FCommandsPerClockRead; !ended;) {
     ++FInCommand;
     const int result = ExecuteCommand(*FContext);
     if (!*alive) return;
@@ -262,16 +259,28 @@ void TWindowRun::RunSlice() {
       Leave();
       return;
     }
-    if (!FJoined) break;
+    if (!FJoined) break;  // left during the command
     if (!FClient.Executed(result)) {
       ended = true;
       break;
     }
-    if (result == 0) {
-      FWait = FClient.Waiting(*FContext);
+    // Only a pending DELAY or an armed Console entry can wait.
+    const TExecute& context = *FContext;
+    if (result == 0 && (context.DelayUntil != 0 || context.Console->FInputActive)) {
+      FWait = FClient.Waiting(context);
       if (FWait.Kind != TWaitKind::None) break;
     }
-    if (n % CommandsPerClockRead == 0 && sliceClock() >= end) break;
+    if (--left == 0) {
+      const uint64_t now = sliceClock();
+      const uint64_t spent = now - read;
+      if (spent < ClockReadNanoseconds / 2 && FCommandsPerClockRead < MostCommandsPerClockRead)
+        FCommandsPerClockRead *= 2;
+      else if (spent > ClockReadNanoseconds * 2 && FCommandsPerClockRead > 1)
+        FCommandsPerClockRead /= 2;
+      if (now >= end) break;
+      read = now;
+      left = FCommandsPerClockRead;
+    }
   }
   FInSlice = false;
   if (!ended) return;

@@ -22,11 +22,12 @@ void ReleaseWindowRun(std::unique_ptr<TExecute>& context, int inCommand);
 class TRunClient {
  public:
   virtual ~TRunClient() = default;
-  // Before each command: false ends the run.
+  // Before the first command of each slice: false ends the run.
   virtual bool GoesOn() = 0;
-  // The result of each command: false ends the run.
+  // The result of each command: false ends the run. True lets the next command run at once, so it decides
+  // what GoesOn would.
   virtual bool Executed(int result) = 0;
-  // After a command that returned 0 and the run goes on: what it waits for.
+  // After a command that returned 0, while a DELAY is pending or the Console's entry is armed: what it waits for.
   virtual TCommandWait Waiting(const TExecute& context) { return PendingWait(context); }
   // The run has ended by GoesOn or Executed (never after the window closed).
   virtual void Finished() = 0;
@@ -84,4 +85,5 @@ class TWindowRun {
   TCommandWait FWait;
   int FInCommand = 0;
   uint64_t FCommands = 0;
+  uint32_t FCommandsPerClockRead = 16;
 };

@@ -325,7 +325,7 @@ bool TForm1::GoesOn() { return !FStopRequest; }
 bool TForm1::Executed(int result) {
   FRunResult = result;
   FLastResult = result;
-  return result == 0;
+  return result == 0 && GoesOn();
 }
 
 void TForm1::Finished() {

@@ -975,7 +975,7 @@ class TScriptedRun : public TRunClient {
       if (Resumable(e_, options_, user_)) {
         Outcome.Events.push_back(RunErrorMessage(e_));
         Outcome.EventAt.push_back(host_.Log.size());
-        return true;
+        return GoesOn();
       }
       Outcome.Result = RunErrorMessage(e_);
       Outcome.ExitCode = ExitRunError;
@@ -986,7 +986,7 @@ class TScriptedRun : public TRunClient {
       Outcome.ExitCode = ExitInputExhausted;
       return false;
     }
-    return true;
+    return GoesOn();
   }
 
   // The script answers every INPUT call and the virtual clock jumps to each DELAY's deadline: only a DELAY on
@@ -1016,7 +1016,9 @@ TOutcome Run(std::unique_ptr<TExecute>& e, const TRunOptions& options, TUser& us
              const TScriptedReceiver& host) {
   TScriptedRun steps(*e, options, user, recorder, host);
   if (options.PumpEvery > 0) {
-    while (steps.GoesOn() && steps.Executed(ExecuteCommand(*e))) {
+    if (steps.GoesOn()) {
+      while (steps.Executed(ExecuteCommand(*e))) {
+      }
     }
     return steps.Outcome;
   }
