@@ -202,9 +202,9 @@ class TForm1 : public TPluginWindow, private TRunClient {
   void TearDown();
 
   // The run's steps: a step ends when the counter leaves its start line.
-  bool GoesOn() override;
-  bool Executed(int result) override;
-  void Finished() override;
+  bool GoesOn() final;
+  bool Executed(int result) final;
+  void Finished() final;
 
   uint16_t FStartLine = 0;
   TWindowRun FRun{*this, FRunContext, FClosed};

@@ -249,9 +249,11 @@ void TWindowRun::RunSlice() {
   uint64_t read = sliceClock();
   const uint64_t end = read + SliceNanoseconds;
   bool ended = !FJoined || !FClient.GoesOn();
+  // The context stays while a command is on the stack; only a close releases it, and the slice then returns.
+  TExecute* const context = FContext.get();
   for (uint32_t left = FCommandsPerClockRead; !ended;) {
     ++FInCommand;
-    const int result = ExecuteCommand(*FContext);
+    const int result = ExecuteCommand(*context);
     if (!*alive) return;
     ++FCommands;
     if (AfterCommand()) {
@@ -265,9 +267,8 @@ void TWindowRun::RunSlice() {
       break;
     }
     // Only a pending DELAY or an armed Console entry can wait.
-    const TExecute& context = *FContext;
-    if (result == 0 && (context.DelayUntil != 0 || context.Console->FInputActive)) {
-      FWait = FClient.Waiting(context);
+    if (result == 0 && (context->DelayUntil != 0 || context->Console->FInputActive)) {
+      FWait = FClient.Waiting(*context);
       if (FWait.Kind != TWaitKind::None) break;
     }
     if (--left == 0) {

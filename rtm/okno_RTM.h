@@ -77,9 +77,9 @@ class TForm1 : public TPluginWindow, private TRunClient {
  private:
   void CreateComponents();
   // The run's steps.
-  bool GoesOn() override;
-  bool Executed(int result) override;
-  void Finished() override;
+  bool GoesOn() final;
+  bool Executed(int result) final;
+  void Finished() final;
 
   int32_t FRtmState = -1;
   int32_t FRunResult = 0;  // the last result of the run going on
