@@ -1,4 +1,4 @@
-// AwaitRun: lets the event loop step a window's program run until it has ended.
+// AwaitRun: lets the event loop step a window's program run until it has ended, or run for a while.
 #pragma once
 
 #include <QCoreApplication>
@@ -24,4 +24,11 @@ void AwaitRun(TWindow& window) {
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
+}
+
+// The event loop runs for a while of real time, as it does while the user looks on.
+inline void PumpFor(int milliseconds) {
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
 }

@@ -1,5 +1,6 @@
 // Two plug-in modules loaded by the host, each with its own copy of the interpreter and its own run scheduler:
 // a program left counting in the launcher goes on while another one counts in the IDE, and the other way round.
+#include "AwaitRun.h"
 #include "PluginLoader.h"
 
 #include <QApplication>
@@ -23,12 +24,6 @@
 namespace {
 
 int32_t ZEQ_CALLBACK Quiet(intptr_t, int32_t, int32_t, int32_t, void*) { return 0; }
-
-void PumpFor(int milliseconds) {
-  QEventLoop loop;
-  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 void PressEnter(QWidget* target) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));

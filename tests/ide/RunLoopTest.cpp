@@ -20,13 +20,6 @@ using platform::mrNo;
 
 const char* const Counting = "@L\nA = A + 1\nGOTO L";
 
-// The event loop runs for a while of real time, as it does while the user looks on.
-void PumpFor(int milliseconds) {
-  QEventLoop loop;
-  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
 // A key typed into the focused widget of a window.
 void Press(QWidget* window, int key, const QString& text) {
   QWidget* target = window->focusWidget() ? window->focusWidget() : window;

@@ -271,6 +271,40 @@ TEST_F(RtmRunTest, StopPausesWithItsMessageAndStartGoesOnAfterIt) {
   for (const auto& shown : Dialogs.Log) EXPECT_EQ(shown.Caption, "VARNEX RTM") << shown.Text;
 }
 
+// Two launchers run their programs at once; pausing one leaves the other running.
+TEST_F(RtmRunTest, TwoLaunchersRunAtOnce) {
+  WriteProgram("Count.vxp", {"@L", "X = X + 1", "GOTO L"});
+  rtm::TForm1& first = MakeForm();
+  ASSERT_TRUE(Choose("Count"));
+  rtm::TForm1 second(8, nullptr, &FakeHost);
+  second.ComboBox1->setEditText(QStringLiteral("Count"));
+  ASSERT_TRUE(second.LoadSelectedProgram());
+  auto count = [](rtm::TForm1& form) {
+    double x = 0;
+    form.FRunContext->VarStack->GetNumVar("X", 0, nullptr, x);
+    return x;
+  };
+  first.Start->click();
+  second.Start->click();
+  PumpFor(40);
+  const double first1 = count(first), second1 = count(second);
+  PumpFor(40);
+  EXPECT_GT(count(first), first1);
+  EXPECT_GT(count(second), second1);
+  first.Start->click();  // Pause
+  AwaitRun(first);
+  EXPECT_EQ(first.StatusText(), "Paused");
+  const double paused = count(first), going = count(second);
+  PumpFor(40);
+  EXPECT_EQ(count(first), paused);
+  EXPECT_GT(count(second), going);
+  EXPECT_EQ(second.StatusText(), "Running");
+  second.Abort->click();
+  AwaitRun(second);
+  EXPECT_EQ(second.StatusText(), "Ready");
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(RtmRunTest, StartWithoutACurrentCommandResets) {
   WriteProgram("Two.vxp", {"PRINT \"one\"", "PRINT \"two\""});
   rtm::TForm1& form = MakeForm();
