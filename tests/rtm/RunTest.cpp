@@ -273,7 +273,7 @@ TEST_F(RtmRunTest, StopPausesWithItsMessageAndStartGoesOnAfterIt) {
 
 // Two launchers run their programs at once; pausing one leaves the other running.
 TEST_F(RtmRunTest, TwoLaunchersRunAtOnce) {
-  WriteProgram("Count.vxp", {"@L", "X = X + 1", "GOTO L"});
+  WriteProgram("Count.vxp", {"X = 0", "@L", "X = X + 1", "GOTO L"});  // never back at 0/0
   rtm::TForm1& first = MakeForm();
   ASSERT_TRUE(Choose("Count"));
   rtm::TForm1 second(8, nullptr, &FakeHost);
