@@ -78,7 +78,8 @@ class TRunScheduler : public QObject {
     Schedule();
   }
 
-  // Posts the next slice when a run can go on, else sleeps until the first DELAY is due (or the longest sleep).
+  // Posts the next slice when a run can go on; a waiting run gets a timer for when it is due (its DELAY, or
+  // the longest sleep), which keeps running while other runs take their slices.
   void Schedule() {
     int sleepMs = -1;
     bool runnable = false;
@@ -99,14 +100,10 @@ class TRunScheduler : public QObject {
       if (wait == 0) runnable = true;
       else sleepMs = sleepMs < 0 ? wait : std::min(sleepMs, wait);
     }
-    Sleeping = false;
-    if (runnable) {
-      Timer.stop();
-      Post();
-    } else if (sleepMs >= 0) {
-      Sleeping = true;
-      Timer.start(sleepMs);
-    }
+    Waiting = sleepMs >= 0;
+    if (runnable) Post();
+    if (!Waiting) Timer.stop();
+    else if (!Timer.isActive() || Timer.remainingTime() > sleepMs) Timer.start(sleepMs);
   }
 
  protected:
@@ -128,9 +125,9 @@ class TRunScheduler : public QObject {
     return true;
   }
 
-  // While every run waits, a key or a mouse button (Enter in the Console, a click on Stop) wakes them.
+  // While a run waits, a key or a mouse button (Enter in the Console, a click on Stop) wakes it.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (Sleeping) {
+    if (Waiting) {
       switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -196,7 +193,7 @@ class TRunScheduler : public QObject {
   QTimer Timer;
   int Depth = 0;  // slice events on the stack
   bool Posted = false;
-  bool Sleeping = false;
+  bool Waiting = false;  // a run waits for its DELAY or an entry
 };
 
 TWindowRun::TWindowRun(TRunClient& client, std::unique_ptr<TExecute>& context, const uint8_t& closed)

@@ -114,24 +114,32 @@ TEST_F(IdeTest, ADelaySleepsUntilItIsDueAndStopWakesIt) {
   EXPECT_EQ(w.StatusText(1), "Stopped");
 }
 
-// INPUT waits without spinning, and Enter in the Console goes on with the program in the next round.
+// INPUT waits without spinning, and Enter in the Console goes on with the program within the next rounds of
+// the event loop, whether or not another window's program keeps the loop busy meanwhile.
 TEST_F(IdeTest, AnEntryInTheConsoleWakesTheWaitingInput) {
-  ide::TForm1& w = NewWindow();
-  Type(w, "INPUT A$\nPRINT \"got \" + A$");
-  w.Run2Click();
-  PumpFor(150);
-  ASSERT_TRUE(w.ProgramRun().Running());
-  const uint64_t waiting = w.ProgramRun().Commands();
-  EXPECT_LE(waiting, 10u);
-  TForm5& console = *w.FRunContext->Console;
-  ASSERT_EQ(console.focusWidget(), console.Edit);
-  for (const char* letter : {"a", "b"}) Press(&console, Qt::Key_A, QString::fromLatin1(letter));
-  Press(&console, Qt::Key_Return, QStringLiteral("\r"));
-  for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
-  EXPECT_FALSE(w.ProgramRun().Running());
-  EXPECT_EQ(w.FLastResult, 1);
-  ASSERT_EQ(console.Lines.Count(), 1);
-  EXPECT_EQ(console.Lines.Get(0), "got ab");
+  for (const bool otherBusy : {false, true}) {
+    SCOPED_TRACE(otherBusy ? "another window runs" : "alone");
+    ide::TForm1& w = NewWindow();
+    ide::TForm1& other = NewWindow();
+    Type(w, "INPUT A$\nPRINT \"got \" + A$");
+    Type(other, Counting);
+    if (otherBusy) other.Run2Click();
+    w.Run2Click();
+    PumpFor(150);
+    ASSERT_TRUE(w.ProgramRun().Running());
+    EXPECT_LE(w.ProgramRun().Commands(), 10u);
+    TForm5& console = *w.FRunContext->Console;
+    ASSERT_EQ(console.focusWidget(), console.Edit);
+    for (const char* letter : {"a", "b"}) Press(&console, Qt::Key_A, QString::fromLatin1(letter));
+    Press(&console, Qt::Key_Return, QStringLiteral("\r"));
+    for (int round = 0; round < 4 && w.ProgramRun().Running(); ++round) QCoreApplication::processEvents();
+    EXPECT_FALSE(w.ProgramRun().Running());
+    EXPECT_EQ(w.FLastResult, 1);
+    ASSERT_EQ(console.Lines.Count(), 1);
+    EXPECT_EQ(console.Lines.Get(0), "got ab");
+    other.Stop1Click();
+    AwaitRun(other);
+  }
 }
 
 // Two windows run their programs at once: each one's counter grows while the other runs.
