@@ -7,6 +7,7 @@
 #include "Unit5.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -15,8 +16,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <thread>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -144,6 +151,49 @@ void StopLatency(benchmark::State& state) {
   }
 }
 
+extern "C" char** environ;
+
+// The same under an X server, the click made by the X server itself (xdotool's fake input): from xdotool's start
+// to the end of the run, an upper bound; the counter xdotool_ms is xdotool's own time from its start to its exit.
+void StopLatencyXClick(benchmark::State& state) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || ::access("/usr/bin/xdotool", X_OK) != 0) {
+    state.SkipWithError("needs QT_QPA_PLATFORM=xcb and /usr/bin/xdotool");
+    return;
+  }
+  const std::unique_ptr<ide::TForm1> window = NewWindow("@L\nA = A + 1\nGOTO L");
+  window->move(100, 100);
+  double xdotool = 0;
+  const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < settle) QCoreApplication::processEvents();
+  for (auto _ : state) {
+    window->Run2Click();
+    const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+    while (std::chrono::steady_clock::now() < busyUntil) QCoreApplication::processEvents();
+    const QPoint centre = window->Stop->mapToGlobal(window->Stop->rect().center());
+    const std::string x = std::to_string(centre.x()), y = std::to_string(centre.y());
+    const char* argv[] = {"xdotool", "mousemove", x.c_str(), y.c_str(), "click", "1", nullptr};
+    const auto spawned = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/usr/bin/xdotool", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+      state.SkipWithError("xdotool did not start");
+      return;
+    }
+    std::atomic<int64_t> sent{0};
+    std::thread waiter([&] {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      sent = std::chrono::steady_clock::now().time_since_epoch().count();
+    });
+    AwaitRun(*window);
+    const auto ended = std::chrono::steady_clock::now();
+    waiter.join();
+    const std::chrono::steady_clock::time_point exited{std::chrono::steady_clock::duration(sent.load())};
+    state.SetIterationTime(std::chrono::duration<double>(ended - spawned).count());
+    xdotool += std::chrono::duration<double, std::milli>(exited - spawned).count();
+  }
+  state.counters["xdotool_ms"] = xdotool / static_cast<double>(state.iterations());
+}
+
 double ProcessCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -175,6 +225,10 @@ const bool registered = [] {
         ->MinTime(1.0);
   }
   benchmark::RegisterBenchmark("StopLatency", StopLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+  benchmark::RegisterBenchmark("StopLatencyXClick", StopLatencyXClick)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(20);
   benchmark::RegisterBenchmark("DelayCpu", DelayCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
   return true;
 }();
