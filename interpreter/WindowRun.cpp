@@ -33,13 +33,12 @@ void ReleaseWindowRun(std::unique_ptr<TExecute>& context, int inCommand) {
 
 namespace {
 
+// The slice clock: monotonic, and cheap to read.
 uint64_t SteadyNanoseconds() {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
           .count());
 }
-
-TWindowRun::TSliceClock sliceClock = SteadyNanoseconds;
 
 // The slice clock is read after a number of commands that follows their speed: about every ClockReadNanoseconds,
 // so that a slice of fast commands costs nothing in clock reads and a slice of slow ones still ends in time.
@@ -221,8 +220,6 @@ void TWindowRun::Wake() {
   if (TRunScheduler* scheduler = TRunScheduler::Existing()) scheduler->WakeAll();
 }
 
-void TWindowRun::SetSliceClock(TSliceClock clock) { sliceClock = clock ? clock : SteadyNanoseconds; }
-
 bool TWindowRun::AfterCommand() {
   --FInCommand;
   if (!FClosed) return false;
@@ -243,7 +240,7 @@ void TWindowRun::RunSlice() {
   const std::shared_ptr<bool> alive = FAlive;
   FInSlice = true;
   FWait = {};
-  uint64_t read = sliceClock();
+  uint64_t read = SteadyNanoseconds();
   const uint64_t end = read + SliceNanoseconds;
   bool ended = !FJoined || !FClient.GoesOn();
   // The context stays while a command is on the stack; only a close releases it, and the slice then returns.
@@ -269,7 +266,7 @@ void TWindowRun::RunSlice() {
       if (FWait.Kind != TWaitKind::None) break;
     }
     if (--left == 0) {
-      const uint64_t now = sliceClock();
+      const uint64_t now = SteadyNanoseconds();
       const uint64_t spent = now - read;
       if (spent < ClockReadNanoseconds / 2 && FCommandsPerClockRead < MostCommandsPerClockRead)
         FCommandsPerClockRead *= 2;

@@ -64,10 +64,8 @@ class TWindowRun {
   // Every waiting run looks again at once (a stop request, an entry).
   static void Wake();
 
-  // The length of a slice, and its clock in nanoseconds (tests replace it; nullptr restores it).
+  // The length of a slice.
   static constexpr uint64_t SliceNanoseconds = 4'000'000;
-  using TSliceClock = uint64_t (*)();
-  static void SetSliceClock(TSliceClock clock);
 
  private:
   friend class TRunScheduler;
