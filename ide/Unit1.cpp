@@ -28,7 +28,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
-#include <QPointer>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QPushButton>
@@ -220,6 +219,7 @@ TForm1::TForm1(int32_t hostId, THostParams params, THostCallback callback)
 TForm1::~TForm1() {
   qApp->removeEventFilter(this);
   FClosed = 1;
+  FRun.Leave();
   FRunContext.reset();
   TearDown();
 }
@@ -396,7 +396,8 @@ void TForm1::LoadLastOpened() {
 }
 
 void TForm1::TearDown() {
-  ReleaseWindowRun(FRunContext, FInCommand);
+  FRun.Leave();
+  ReleaseWindowRun(FRunContext, FRun.InCommand());
   delete FWatchesWindow;
   FWatchesWindow = nullptr;
   delete FStackWindow;
@@ -485,7 +486,7 @@ bool TForm1::WriteProgramFile(const std::string& path) {
   return true;
 }
 
-int TForm1::ExecuteOnce() { return ExecuteWindowCommand(FRunContext, FInCommand, FClosed); }
+int TForm1::ExecuteOnce() { return FRun.ExecuteOnce(); }
 
 // ---- File menu ----
 
@@ -735,6 +736,7 @@ void TForm1::Run2Click() {
 void TForm1::Stop1Click() {
   FStopAfterLine = 1;
   FStopRequest = 1;
+  TWindowRun::Wake();
 }
 
 void TForm1::Step1Click() {
@@ -751,25 +753,31 @@ void TForm1::Step1Click() {
   RunLoop();
 }
 
-// A window closed while the loop pumps messages (or while a command shows a dialog) ends the loop at once;
-// the window may even have been deleted then.
 void TForm1::RunLoop() {
   SetRunState(rsRunning);
-  const QPointer<TForm1> alive(this);
-  do {
-    const uint16_t startLine = Prog().LineIndex;
-    while (Prog().LineIndex == startLine && !FStopRequest) {
-      const int result = ExecuteOnce();
-      if (!alive || FClosed) return;
-      FLastResult = result;
-      if (result != 0) {
-        FStopAfterLine = 1;
-        break;
-      }
-      QCoreApplication::processEvents();
-      if (!alive || FClosed) return;
-    }
-  } while (!FStopAfterLine && !FStopRequest);
+  FStartLine = Prog().LineIndex;
+  FRun.Start();
+}
+
+// A run goes on line after line; a step (FStopAfterLine) ends when the counter leaves its start line.
+bool TForm1::GoesOn() {
+  if (FStopRequest) return false;
+  const uint16_t line = Prog().LineIndex;
+  if (line != FStartLine) {
+    if (FStopAfterLine) return false;
+    FStartLine = line;
+  }
+  return true;
+}
+
+bool TForm1::Executed(int result) {
+  FLastResult = result;
+  if (result == 0) return GoesOn();
+  FStopAfterLine = 1;
+  return false;
+}
+
+void TForm1::Finished() {
   FStopRequest = 0;
   SetRunState(rsStopped);
   ShowRunResult();

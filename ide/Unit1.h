@@ -4,6 +4,7 @@
 #include "Memo.h"
 #include "PaintBox.h"
 #include "PluginWindow.h"
+#include "WindowRun.h"
 
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -67,7 +68,7 @@ class TMemoEdit : public QPlainTextEdit {
 // The document that printing lays out on the pages, from the printing copy of the program.
 std::unique_ptr<QTextDocument> PrintDocument(const QTextDocument& source);
 
-class TForm1 : public TPluginWindow {
+class TForm1 : public TPluginWindow, private TRunClient {
   Q_OBJECT
  public:
   TForm1(int32_t hostId, THostParams params, THostCallback callback);
@@ -132,6 +133,8 @@ class TForm1 : public TPluginWindow {
   std::string StatusText(int panel) const;
   void SetStatusText(int panel, const std::string& text);
   std::string Caption() const;
+  // The program run of this window; Running() while a run or step goes on.
+  const TWindowRun& ProgramRun() const { return FRun; }
 
   void UpdateCaption();
   // File menu.
@@ -154,6 +157,7 @@ class TForm1 : public TPluginWindow {
   void Run2Click();
   void Stop1Click();
   void Step1Click();
+  // Starts the run: its commands go on from the event loop, and the run ends in Finished.
   void RunLoop();
   void ShowRunResult();
   void SetRunState(int32_t state);
@@ -203,7 +207,13 @@ class TForm1 : public TPluginWindow {
   // Releases the run context and the secondary windows.
   void TearDown();
 
-  int FInCommand = 0;  // ExecuteCommand is on the stack: the run context must outlive it
+  // The run's steps: a step ends when the counter leaves its start line.
+  bool GoesOn() final;
+  bool Executed(int result) final;
+  void Finished() final;
+
+  uint16_t FStartLine = 0;
+  TWindowRun FRun{*this, FRunContext, FClosed};
 };
 
 }  // namespace ide

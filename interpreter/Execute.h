@@ -57,6 +57,15 @@ void SetProgramEncoding(TExecute& context, platform::TTextEncoding encoding);
 // Statement execution: 0 = done or waiting, 1 = end of program, -1 = error in ErrorCode.
 int ExecuteCommand(TExecute& context);
 
+// What the command at the counter waits for after ExecuteCommand returned 0: nothing (call again at once), a
+// DELAY whose deadline (a GetTickCount value) is still ahead, or an INPUT without an accepted Console entry.
+enum class TWaitKind : uint8_t { None, Delay, Input };
+struct TCommandWait {
+  TWaitKind Kind = TWaitKind::None;
+  uint32_t Until = 0;  // the DELAY's deadline
+};
+TCommandWait PendingWait(const TExecute& context);
+
 // Expression evaluation.
 double EvalNumExpr(TVariables& v);
 double EvalAnd(TVariables& v);

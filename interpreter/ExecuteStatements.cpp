@@ -1,6 +1,7 @@
 // ExecuteStatements: the command loop step, its dispatch table and the control-flow commands.
 #include "Execute.h"
 #include "Ticks.h"
+#include "Unit5.h"
 
 #include <QApplication>
 
@@ -293,6 +294,15 @@ void ExecIf(TExecute& e) {
       return;
     }
   }
+}
+
+TCommandWait PendingWait(const TExecute& e) {
+  if (e.DelayUntil != 0 && DeadlineAhead(e.DelayUntil)) return {TWaitKind::Delay, e.DelayUntil};
+  if (e.Console && e.Console->FInputActive && !e.Console->FReady) {
+    const TCommand* command = e.Prog->CurrentCommand();
+    if (command && command->Code == cmInput) return {TWaitKind::Input, 0};
+  }
+  return {};
 }
 
 // DELAY milliseconds: the counter stays until ExecuteCommand sees the deadline pass. A negative time waits

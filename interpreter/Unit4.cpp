@@ -6,21 +6,24 @@
 
 namespace {
 
-// The picture area: paints the form's bitmap at (0, 0).
+// The picture area: paints the form's bitmap at (0, 0) and clears the form's pending repaint.
 class TPaintBox : public QWidget {
  public:
-  TPaintBox(QWidget* parent, const platform::TBitmap& bitmap) : QWidget(parent), bitmap_(bitmap) {
+  TPaintBox(QWidget* parent, const platform::TBitmap& bitmap, bool& pending)
+      : QWidget(parent), bitmap_(bitmap), pending_(pending) {
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    pending_ = false;
     QPainter painter(this);
     painter.drawImage(0, 0, bitmap_.Image());
   }
 
  private:
   const platform::TBitmap& bitmap_;
+  bool& pending_;
 };
 
 constexpr int Bevel = 3;
@@ -34,7 +37,7 @@ TForm4::TForm4(QWidget* owner) : QWidget(owner, Qt::Tool) {
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Panel1->setLineWidth(Bevel);
-  PaintBox = new TPaintBox(Panel1, FBitmap);
+  PaintBox = new TPaintBox(Panel1, FBitmap, FRepaintPending);
   PaintBox->setObjectName(QStringLiteral("PaintBox"));
   SetPictureSize(0, 0);
 }
@@ -51,4 +54,10 @@ void TForm4::SetCaption(std::string_view bytes, platform::TTextEncoding encoding
   setWindowTitle(platform::DecodeText(bytes, encoding));
 }
 
-void TForm4::PaintBoxPaint() { PaintBox->update(); }
+// Drawing commands come by the hundred thousand between two paints: one update request serves them all. A
+// hidden window paints when it is shown, which clears the request as well.
+void TForm4::PaintBoxPaint() {
+  if (FRepaintPending) return;
+  FRepaintPending = true;
+  PaintBox->update();
+}

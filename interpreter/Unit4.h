@@ -23,6 +23,11 @@ class TForm4 : public QWidget {
   void SetPictureSize(int w, int h);
   // The caption from a program's bytes: text that is not valid UTF-8 shows byte for byte.
   void SetCaption(std::string_view bytes, platform::TTextEncoding encoding);
-  // Draws FBitmap onto the paint box.
+  // Draws FBitmap onto the paint box: asks for one repaint, which every further drawing up to it joins.
   void PaintBoxPaint();
+  // A repaint has been asked for and not yet painted.
+  bool RepaintPending() const { return FRepaintPending; }
+
+ private:
+  bool FRepaintPending = false;
 };

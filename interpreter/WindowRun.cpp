@@ -1,7 +1,18 @@
-// WindowRun: the run-time error message and the run context's life around a window's close.
+// WindowRun: the run-time error message, the run context's life around a window's close, and the scheduler
+// that gives every running window of the module its time slices from the event loop.
 #include "WindowRun.h"
 
+#include "Ticks.h"
 #include "Unit5.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 std::string RunPosition(const TProgram& program) {
   return "at line  " + std::to_string(program.LineIndex + 1) + ", command " +
@@ -9,14 +20,6 @@ std::string RunPosition(const TProgram& program) {
 }
 
 std::string RunErrorMessage(const TExecute& context) { return ErrorText(context) + " " + RunPosition(*context.Prog); }
-
-int ExecuteWindowCommand(std::unique_ptr<TExecute>& context, int& inCommand, const uint8_t& closed) {
-  ++inCommand;
-  const int result = ExecuteCommand(*context);
-  --inCommand;
-  if (closed && inCommand == 0) context.reset();
-  return result;
-}
 
 void ReleaseWindowRun(std::unique_ptr<TExecute>& context, int inCommand) {
   if (!context) return;
@@ -26,4 +29,256 @@ void ReleaseWindowRun(std::unique_ptr<TExecute>& context, int inCommand) {
   }
   context->Params = nullptr;
   if (context->Console) context->Console->hide();
+}
+
+namespace {
+
+// The slice clock: monotonic, and cheap to read.
+uint64_t SteadyNanoseconds() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+// The slice clock is read after a number of commands that follows their speed: about every ClockReadNanoseconds,
+// so that a slice of fast commands costs nothing in clock reads and a slice of slow ones still ends in time.
+constexpr uint64_t ClockReadNanoseconds = 100'000;
+constexpr uint32_t MostCommandsPerClockRead = 4096;
+
+// A waiting run looks again after this long at most: an INPUT whose entry came by a road the scheduler does not
+// watch, or a tick count that is not the wall clock's.
+constexpr int LongestSleepMs = 50;
+
+}  // namespace
+
+// One per module. Slices are given from posted events, one slice per event, so that the event loop runs
+// between slices and a nested event loop (a command's dialog) goes on giving the other runs theirs.
+class TRunScheduler : public QObject {
+ public:
+  static TRunScheduler& Get() {
+    if (!instance) instance = new TRunScheduler;
+    return *instance;
+  }
+  static TRunScheduler* Existing() { return instance; }
+
+  void Join(TWindowRun* run) {
+    if (std::find(Runs.begin(), Runs.end(), run) == Runs.end()) Runs.push_back(run);
+    Schedule();
+  }
+
+  void Remove(TWindowRun* run) {
+    Runs.erase(std::remove(Runs.begin(), Runs.end(), run), Runs.end());
+    if (Runs.empty() && Depth == 0) Retire();
+  }
+
+  // Every run looks again: waits are forgotten, and a run whose command still waits says so again.
+  void WakeAll() {
+    for (TWindowRun* run : Runs) run->FWait = {};
+    Schedule();
+  }
+
+  // Posts the next slice when a run can go on; a waiting run gets a timer for when it is due (its DELAY, or
+  // the longest sleep), which keeps running while other runs take their slices.
+  void Schedule() {
+    int sleepMs = -1;
+    bool runnable = false;
+    const uint32_t now = platform::GetTickCount();
+    for (TWindowRun* run : Runs) {
+      if (run->FInSlice) continue;
+      int wait = 0;
+      switch (run->FWait.Kind) {
+        case TWaitKind::None:
+          break;
+        case TWaitKind::Delay:
+          wait = std::clamp(static_cast<int32_t>(run->FWait.Until - now), 0, LongestSleepMs);
+          break;
+        case TWaitKind::Input:
+          wait = LongestSleepMs;
+          break;
+      }
+      if (wait == 0) runnable = true;
+      else sleepMs = sleepMs < 0 ? wait : std::min(sleepMs, wait);
+    }
+    Waiting = sleepMs >= 0;
+    if (runnable) Post();
+    if (!Waiting) Timer.stop();
+    else if (!Timer.isActive() || Timer.remainingTime() > sleepMs) Timer.start(sleepMs);
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != SliceEvent()) return QObject::event(event);
+    Posted = false;
+    ++Depth;
+    if (TWindowRun* run = NextRunnable()) {
+      // Posted first: a command that opens a nested event loop lets the other runs go on from there.
+      Post();
+      run->RunSlice();
+    }
+    --Depth;
+    if (Runs.empty() && Depth == 0) {
+      Retire();
+      return true;
+    }
+    Schedule();
+    return true;
+  }
+
+  // While a run waits, a key or a mouse button (Enter in the Console, a click on Stop) wakes it.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (Waiting) {
+      switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+          WakeAll();
+          break;
+        default:
+          break;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TRunScheduler() {
+    Timer.setSingleShot(true);
+    Timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&Timer, &QTimer::timeout, this, [this] {
+      for (TWindowRun* run : Runs)
+        if (run->FWait.Kind == TWaitKind::Input) run->FWait = {};
+      Schedule();
+    });
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  }
+
+  ~TRunScheduler() override {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    if (instance == this) instance = nullptr;
+  }
+
+  static QEvent::Type SliceEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+
+  void Post() {
+    if (Posted) return;
+    Posted = true;
+    QCoreApplication::postEvent(this, new QEvent(SliceEvent()));
+  }
+
+  // The runs take their turns in the order they joined; a waiting run's turn comes once it is due.
+  TWindowRun* NextRunnable() {
+    const uint32_t now = platform::GetTickCount();
+    for (size_t i = 0; i < Runs.size(); ++i) {
+      TWindowRun* run = Runs[(Next + i) % Runs.size()];
+      if (run->FInSlice) continue;
+      const TCommandWait& wait = run->FWait;
+      if (wait.Kind == TWaitKind::Input) continue;
+      if (wait.Kind == TWaitKind::Delay && static_cast<int32_t>(wait.Until - now) > 0) continue;
+      Next = (Next + i + 1) % Runs.size();
+      return run;
+    }
+    return nullptr;
+  }
+
+  // No run left: the scheduler goes, so that a module can be unloaded with nothing of its own left behind.
+  void Retire() { delete this; }
+
+  static inline TRunScheduler* instance = nullptr;
+  std::vector<TWindowRun*> Runs;
+  size_t Next = 0;
+  QTimer Timer;
+  int Depth = 0;  // slice events on the stack
+  bool Posted = false;
+  bool Waiting = false;  // a run waits for its DELAY or an entry
+};
+
+TWindowRun::TWindowRun(TRunClient& client, std::unique_ptr<TExecute>& context, const uint8_t& closed)
+    : FClient(client), FContext(context), FClosed(closed) {}
+
+TWindowRun::~TWindowRun() {
+  *FAlive = false;
+  Leave();
+}
+
+void TWindowRun::Start() {
+  if (FClosed || !FContext) return;
+  FJoined = true;
+  FWait = {};
+  TRunScheduler::Get().Join(this);
+}
+
+void TWindowRun::Leave() {
+  if (!FJoined) return;
+  FJoined = false;
+  if (TRunScheduler* scheduler = TRunScheduler::Existing()) scheduler->Remove(this);
+}
+
+void TWindowRun::Wake() {
+  if (TRunScheduler* scheduler = TRunScheduler::Existing()) scheduler->WakeAll();
+}
+
+bool TWindowRun::AfterCommand() {
+  --FInCommand;
+  if (!FClosed) return false;
+  if (FInCommand == 0) FContext.reset();
+  return true;
+}
+
+int TWindowRun::ExecuteOnce() {
+  ++FInCommand;
+  const int result = ExecuteCommand(*FContext);
+  AfterCommand();
+  return result;
+}
+
+// The window may close during a command (its dialog, a host call) and may even be deleted then: after each
+// command the slice first makes sure that it may still touch anything.
+void TWindowRun::RunSlice() {
+  const std::shared_ptr<bool> alive = FAlive;
+  FInSlice = true;
+  FWait = {};
+  uint64_t read = SteadyNanoseconds();
+  const uint64_t end = read + SliceNanoseconds;
+  bool ended = !FJoined || !FClient.GoesOn();
+  // The context stays while a command is on the stack; only a close releases it, and the slice then returns.
+  TExecute* const context = FContext.get();
+  for (uint32_t left = FCommandsPerClockRead; !ended;) {
+    ++FInCommand;
+    const int result = ExecuteCommand(*context);
+    if (!*alive) return;
+    ++FCommands;
+    if (AfterCommand()) {
+      FInSlice = false;
+      Leave();
+      return;
+    }
+    if (!FJoined) break;  // left during the command
+    if (!FClient.Executed(result)) {
+      ended = true;
+      break;
+    }
+    // Only a pending DELAY or an armed Console entry can wait.
+    if (result == 0 && (context->DelayUntil != 0 || context->Console->FInputActive)) {
+      FWait = FClient.Waiting(*context);
+      if (FWait.Kind != TWaitKind::None) break;
+    }
+    if (--left == 0) {
+      const uint64_t now = SteadyNanoseconds();
+      const uint64_t spent = now - read;
+      if (spent < ClockReadNanoseconds / 2 && FCommandsPerClockRead < MostCommandsPerClockRead)
+        FCommandsPerClockRead *= 2;
+      else if (spent > ClockReadNanoseconds * 2 && FCommandsPerClockRead > 1)
+        FCommandsPerClockRead /= 2;
+      if (now >= end) break;
+      read = now;
+      left = FCommandsPerClockRead;
+    }
+  }
+  FInSlice = false;
+  if (!ended) return;
+  Leave();
+  FClient.Finished();
 }

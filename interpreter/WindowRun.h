@@ -1,5 +1,6 @@
-// WindowRun: what the main windows' run loops share: the run-time error message and the run context's life
-// around a close that comes while a command is still running.
+// WindowRun: what the main windows' run loops share: the run-time error message, the run context's life
+// around a close that comes while a command is still running, and the scheduler that steps every running
+// window from the event loop.
 #pragma once
 
 #include "Execute.h"
@@ -13,10 +14,74 @@ std::string RunPosition(const TProgram& program);
 // The error of a run that stopped with -1, and where it stopped.
 std::string RunErrorMessage(const TExecute& context);
 
-// The host may close a window while one of its commands waits in a dialog or pumps messages; the command goes
-// on with the context, so that is released only once no command is left on the stack.
-// ExecuteCommand for a window; inCommand counts the window's commands on the stack, closed is its close flag.
-int ExecuteWindowCommand(std::unique_ptr<TExecute>& context, int& inCommand, const uint8_t& closed);
 // At the window's close: the context goes now, or, under a running command, lets go of the parameter copy
 // (which the host frees right after the close) and hides its Console until the command has returned.
 void ReleaseWindowRun(std::unique_ptr<TExecute>& context, int inCommand);
+
+// The window's side of a run: asked before every command and told every result.
+class TRunClient {
+ public:
+  virtual ~TRunClient() = default;
+  // Before the first command of each slice: false ends the run.
+  virtual bool GoesOn() = 0;
+  // The result of each command: false ends the run. True lets the next command run at once, so it decides
+  // what GoesOn would.
+  virtual bool Executed(int result) = 0;
+  // After a command that returned 0, while a DELAY is pending or the Console's entry is armed: what it waits for.
+  virtual TCommandWait Waiting(const TExecute& context) { return PendingWait(context); }
+  // The run has ended by GoesOn or Executed (never after the window closed).
+  virtual void Finished() = 0;
+};
+
+// A window's program run, stepped from the event loop. Each module keeps one scheduler for all its windows'
+// runs: it gives each running window a time slice in turn (commands back to back, the clock read every few
+// commands) and returns to the event loop between slices, so that several windows run at once, in one module
+// or in several, and none waits inside another's loop. A window whose command is inside a nested event loop
+// (a dialog, a host call that pumps) is skipped until that command returns. A run whose command waits sleeps
+// in the event loop until its DELAY is due, a key or mouse button is pressed, Wake is called, or a short
+// while has passed.
+class TWindowRun {
+ public:
+  // context and closed are the window's: the context is released after a close once no command is left on
+  // the stack.
+  TWindowRun(TRunClient& client, std::unique_ptr<TExecute>& context, const uint8_t& closed);
+  ~TWindowRun();
+  TWindowRun(const TWindowRun&) = delete;
+  TWindowRun& operator=(const TWindowRun&) = delete;
+
+  // Joins the scheduler: the first command runs in a slice from the event loop. A run already going on just
+  // goes on.
+  void Start();
+  // Leaves the scheduler now: no further command and no Finished (the window closes).
+  void Leave();
+  bool Running() const { return FJoined; }
+  // The window's commands on the stack (a run's or ExecuteOnce's).
+  int InCommand() const { return FInCommand; }
+  // Commands executed by slices since construction.
+  uint64_t Commands() const { return FCommands; }
+  // One command now, outside any run (the IDE's label check).
+  int ExecuteOnce();
+  // Every waiting run looks again at once (a stop request, an entry).
+  static void Wake();
+
+  // The length of a slice.
+  static constexpr uint64_t SliceNanoseconds = 4'000'000;
+
+ private:
+  friend class TRunScheduler;
+  // Commands until the slice is used up, the command waits or the run ends.
+  void RunSlice();
+  // Closed: the context goes when no command is left; true when the window closed.
+  bool AfterCommand();
+
+  TRunClient& FClient;
+  std::unique_ptr<TExecute>& FContext;
+  const uint8_t& FClosed;
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);  // false once destroyed
+  bool FJoined = false;
+  bool FInSlice = false;
+  TCommandWait FWait;
+  int FInCommand = 0;
+  uint64_t FCommands = 0;
+  uint32_t FCommandsPerClockRead = 16;
+};

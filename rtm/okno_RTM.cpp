@@ -147,6 +147,7 @@ TForm1::TForm1(int32_t hostId, THostParams params, THostCallback callback)
 }
 
 TForm1::~TForm1() {
+  FRun.Leave();
   // The Console is a child of this window: the context goes first, while its windows still exist.
   FRunContext.reset();
 }
@@ -316,33 +317,35 @@ void TForm1::Button2Click() {
   LoadSelectedProgram();
 }
 
-int TForm1::ExecuteOnce() { return ExecuteWindowCommand(FRunContext, FInCommand, FClosed); }
-
 void TForm1::StartClick() {
   if (Start->text() != QLatin1String("Start")) {
     FStopRequest = 1;
+    TWindowRun::Wake();
     return;
   }
   if (FClosed || !FRunContext) return;
   if (FLastResult == 1 || !FRunContext->Prog->CurrentCommand()) ResetRunContext(*FRunContext);
   FStopRequest = 0;
+  FRunResult = 0;
   SetRtmState(rtmRunning);
-  const uint32_t run = ++FRunNumber;
-  int result = 0;
-  while (!FStopRequest) {
-    result = ExecuteOnce();
-    FLastResult = result;
-    if (result != 0 || FClosed) break;
-    QCoreApplication::processEvents();
-    // Aborted and started again while this loop pumped: the new loop has run the program and reported.
-    if (FRunNumber != run) return;
-  }
-  if (FClosed) return;
-  if (result == -1) {
+  // After Abort and Start while a run was still going on, that run goes on as this one.
+  FRun.Start();
+}
+
+bool TForm1::GoesOn() { return !FStopRequest; }
+
+bool TForm1::Executed(int result) {
+  FRunResult = result;
+  FLastResult = result;
+  return result == 0 && GoesOn();
+}
+
+void TForm1::Finished() {
+  if (FRunResult == -1) {
     ShowModuleMessage(RunErrorMessage(*FRunContext));
     if (FClosed) return;
     SetRtmState(rtmPaused);
-  } else if (result == 1) {
+  } else if (FRunResult == 1) {
     QApplication::beep();
     ShowModuleMessage("Program ended");
     if (FClosed) return;
@@ -359,13 +362,15 @@ void TForm1::AbortClick() {
   if (FClosed || !FRunContext) return;
   ResetRunContext(*FRunContext);
   SetRtmState(rtmReady);
+  TWindowRun::Wake();
 }
 
 void TForm1::FormClose() {
   FStopRequest = 1;
   if (FClosed) return;
   FClosed = 1;
-  ReleaseWindowRun(FRunContext, FInCommand);
+  FRun.Leave();
+  ReleaseWindowRun(FRunContext, FRun.InCommand());
   SendWindowMessage(hcWindowClosed);
 }
 

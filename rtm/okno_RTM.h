@@ -4,6 +4,7 @@
 #include "ModuleTitle.h"
 #include "PaintBox.h"
 #include "PluginWindow.h"
+#include "WindowRun.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -27,7 +28,7 @@ extern const char ApplicationTitle[];  // "VARNEX RTM"
 // RtmState.
 enum TRtmState : int32_t { rtmNoProgram = 0, rtmLoading = 1, rtmReady = 2, rtmRunning = 3, rtmPaused = 4 };
 
-class TForm1 : public TPluginWindow {
+class TForm1 : public TPluginWindow, private TRunClient {
   Q_OBJECT
  public:
   TForm1(int32_t hostId, THostParams params, THostCallback callback);
@@ -65,6 +66,8 @@ class TForm1 : public TPluginWindow {
 
   int32_t RtmState() const { return FRtmState; }
   std::string StatusText() const;
+  // The program run of this window; Running() while a run goes on.
+  const TWindowRun& ProgramRun() const { return FRun; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -73,11 +76,14 @@ class TForm1 : public TPluginWindow {
 
  private:
   void CreateComponents();
-  int ExecuteOnce();
+  // The run's steps.
+  bool GoesOn() final;
+  bool Executed(int result) final;
+  void Finished() final;
 
   int32_t FRtmState = -1;
-  int FInCommand = 0;       // ExecuteCommand is on the stack: the run context must outlive it
-  uint32_t FRunNumber = 0;  // counts the run loops started; a loop that finds another one started gives way
+  int32_t FRunResult = 0;  // the last result of the run going on
+  TWindowRun FRun{*this, FRunContext, FClosed};
 };
 
 }  // namespace rtm

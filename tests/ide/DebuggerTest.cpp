@@ -42,7 +42,7 @@ TEST_F(IdeTest, AnEmptyEditorIsPreparedAndRunsToItsEndAtOnce) {
   EXPECT_FALSE(w.Lines.Modified());
   EXPECT_EQ(w.FLastResult, 0);
   EXPECT_TRUE(w.FRunContext->Console->isVisible());
-  w.Run2Click();
+  RunToEnd(w);
   EXPECT_EQ(Beeps, 1);
   EXPECT_EQ(w.FLastResult, 1);
   EXPECT_EQ(w.FRunState, ide::rsStopped);
@@ -95,8 +95,8 @@ TEST_F(IdeTest, ErrorsAreListedAndTheCaretGoesToTheFirst) {
   EXPECT_EQ(Dir.Read("VARNEX programs/broken.vxp"), "A = 1\r\n" + line2 + "\r\n" + line3);  // not saved
 
   // Run and Step compile again and stop at the errors.
-  w.Run2Click();
-  w.Step1Click();
+  RunToEnd(w);
+  StepToEnd(w);
   EXPECT_EQ(w.ListBox->count(), 2);
   EXPECT_EQ(w.FRunState, ide::rsReady);
   EXPECT_EQ(w.StatusText(1), "Errors found");
@@ -144,7 +144,7 @@ TEST_F(IdeTest, AnUnknownLabelIsReportedWithItsPlace) {
   EXPECT_EQ(w.ListBox->count(), 0);
 
   Dialogs.Queue(mrOk);
-  w.Run2Click();
+  RunToEnd(w);
   ASSERT_EQ(Shown("MessageDlg").size(), 2u);
   EXPECT_EQ(Shown("MessageDlg")[1], "Line 1, command 1 - Unknown label \"NOWHERE\"");
   EXPECT_EQ(w.FRunState, ide::rsReady);
@@ -168,35 +168,35 @@ TEST_F(IdeTest, OnlyTheFirstUnknownLabelIsReportedAndGoodJumpsRunNothing) {
 TEST_F(IdeTest, StepSelectsLineOneThenRunsOneLinePerStep) {
   ide::TForm1& w = NewWindow();
   Type(w, "A = 1\nB = 22\nC = 333");
-  w.Step1Click();
+  StepToEnd(w);
   EXPECT_EQ(w.FRunState, ide::rsStopped);
   EXPECT_EQ(w.StatusText(1), "Stopped");
   EXPECT_EQ(w.Lines.SelStart(), 0);
   EXPECT_EQ(w.Lines.SelLength(), 5);
   EXPECT_EQ(w.FRunContext->VarStack->Count(), 0u);
 
-  w.Step1Click();
+  StepToEnd(w);
   EXPECT_EQ(Number(w, "A"), 1);
   EXPECT_EQ(w.FRunContext->VarStack->Count(), 1u);
   EXPECT_EQ(w.Lines.SelStart(), 7);
   EXPECT_EQ(w.Lines.SelLength(), 6);
   EXPECT_EQ(w.FRunState, ide::rsStopped);
 
-  w.Step1Click();
+  StepToEnd(w);
   EXPECT_EQ(Number(w, "B"), 22);
   EXPECT_EQ(w.Lines.SelStart(), 15);
   EXPECT_EQ(w.Lines.SelLength(), 7);
 
-  w.Step1Click();
+  StepToEnd(w);
   EXPECT_EQ(Number(w, "C"), 333);
   EXPECT_EQ(w.Lines.SelLength(), 0);  // no line 4 to select
   EXPECT_EQ(Beeps, 0);
 
-  w.Step1Click();  // the end
+  StepToEnd(w);  // the end
   EXPECT_EQ(w.FLastResult, 1);
   EXPECT_EQ(Beeps, 1);
 
-  w.Step1Click();  // ended: checked again, line 1 selected, fresh variables
+  StepToEnd(w);  // ended: checked again, line 1 selected, fresh variables
   EXPECT_EQ(w.FRunContext->VarStack->Count(), 0u);
   EXPECT_EQ(w.Lines.SelStart(), 0);
   EXPECT_EQ(w.Lines.SelLength(), 5);
@@ -207,11 +207,11 @@ TEST_F(IdeTest, AStepRunsEveryCommandOfItsLineAndWholeOneLineLoops) {
   ide::TForm1& w = NewWindow();
   const std::string loop = "FOR I = 1 TO 5 : S = S + I : NEXT I";
   Type(w, "A = 1 : B = 2\n" + loop + "\nC = 3");
-  w.Step1Click();
-  w.Step1Click();
+  StepToEnd(w);
+  StepToEnd(w);
   EXPECT_EQ(Number(w, "A"), 1);
   EXPECT_EQ(Number(w, "B"), 2);
-  w.Step1Click();
+  StepToEnd(w);
   EXPECT_EQ(Number(w, "S"), 15);
   EXPECT_EQ(Number(w, "C"), NotDefined);
   EXPECT_EQ(w.FRunContext->Prog->LineIndex, 2);
@@ -221,14 +221,14 @@ TEST_F(IdeTest, AStepRunsEveryCommandOfItsLineAndWholeOneLineLoops) {
 TEST_F(IdeTest, EditingWhileStoppedMakesTheNextStepCheckAgain) {
   ide::TForm1& w = NewWindow();
   Type(w, "A = 1\nB = 2");
-  w.Step1Click();
-  w.Step1Click();
+  StepToEnd(w);
+  StepToEnd(w);
   ASSERT_EQ(Number(w, "A"), 1);
   Type(w, "X = 5\nB = 2");
-  w.Step1Click();
+  StepToEnd(w);
   EXPECT_EQ(w.FRunContext->VarStack->Count(), 0u);
   EXPECT_EQ(w.Lines.SelStart(), 0);
-  w.Step1Click();
+  StepToEnd(w);
   EXPECT_EQ(Number(w, "X"), 5);
 }
 
@@ -237,7 +237,7 @@ TEST_F(IdeTest, ARunTimeErrorNamesItsLineAndCommandAndRunsAgainFromThere) {
   const std::string failing = "E = E + 1 : F = 1 / D";
   Type(w, "A = 1\nB = 2\nC = 3\nD = 0\n" + failing + "\nG = 7");
   Dialogs.Queue(mrOk);
-  w.Run2Click();
+  RunToEnd(w);
   ASSERT_EQ(Shown("MessageDlg").size(), 1u);
   EXPECT_EQ(Shown("MessageDlg")[0], "Error 28: Division by zero at line  5, command 2");
   EXPECT_EQ(w.FLastResult, -1);
@@ -247,7 +247,7 @@ TEST_F(IdeTest, ARunTimeErrorNamesItsLineAndCommandAndRunsAgainFromThere) {
   EXPECT_EQ(Number(w, "E"), 1);
 
   Dialogs.Queue(mrOk);
-  w.Run2Click();  // the failing command again, not the line, not a fresh run
+  RunToEnd(w);  // the failing command again, not the line, not a fresh run
   ASSERT_EQ(Shown("MessageDlg").size(), 2u);
   EXPECT_EQ(Shown("MessageDlg")[1], "Error 28: Division by zero at line  5, command 2");
   EXPECT_EQ(Number(w, "E"), 1);
@@ -276,7 +276,7 @@ TEST_F(IdeTest, PlainMessageBoxesCarryThePluginsTitle) {
     Type(w, c.Program);
     Dialogs.Log.clear();
     for (size_t i = 0; i < c.Boxes.size(); ++i) Dialogs.Queue(mrOk);
-    for (int run = 0; run < c.Runs; ++run) w.Run2Click();
+    for (int run = 0; run < c.Runs; ++run) RunToEnd(w);
     ASSERT_EQ(Dialogs.Log.size(), c.Boxes.size());
     for (size_t i = 0; i < c.Boxes.size(); ++i) {
       EXPECT_EQ(Dialogs.Log[i].Text, c.Boxes[i]);
@@ -290,10 +290,10 @@ TEST_F(IdeTest, PlainMessageBoxesCarryThePluginsTitle) {
 TEST_F(IdeTest, ARunAfterTheEndStartsFresh) {
   ide::TForm1& w = NewWindow();
   Type(w, "A = A + 1 : PRINT STR$(A)");
-  w.Run2Click();
+  RunToEnd(w);
   EXPECT_EQ(Number(w, "A"), 1);
   EXPECT_EQ(Beeps, 1);
-  w.Run2Click();
+  RunToEnd(w);
   EXPECT_EQ(Number(w, "A"), 1);
   EXPECT_EQ(w.FRunContext->Console->Lines.Count(), 1);
   EXPECT_EQ(Beeps, 2);
@@ -328,7 +328,7 @@ TEST_F(IdeTest, WhileRunningOnlyStopIsAvailableAndStopSelectsTheNextLine) {
     }
   });
   timer.start();
-  w.Run2Click();
+  RunToEnd(w);
   EXPECT_FALSE(seen.Run2 || seen.Step1 || seen.Analyze1 || seen.Run || seen.Step || seen.Analyze);
   EXPECT_TRUE(seen.Stop1 && seen.Stop && seen.Console && seen.ReadOnly);
   EXPECT_FALSE(seen.File || seen.Save || seen.Exit || seen.Watches || seen.Stack);
@@ -353,7 +353,7 @@ TEST_F(IdeTest, WhileRunningOnlyStopIsAvailableAndStopSelectsTheNextLine) {
   const double before = Number(w, "A");
   ticks = 0;
   timer.start();
-  w.Run2Click();
+  RunToEnd(w);
   EXPECT_GE(Number(w, "A"), before);
 }
 
@@ -364,7 +364,7 @@ TEST_F(IdeTest, ClosingTheWindowEndsARunAtOnce) {
     Dialogs.Queue(mrNo);
     w.close();
   });
-  w.Run2Click();
+  RunToEnd(w);
   EXPECT_TRUE(w.FClosed);
   EXPECT_EQ(w.FRunContext, nullptr);
   EXPECT_EQ(Count(hcWindowClosed), 1);
@@ -381,7 +381,7 @@ TEST_F(IdeTest, ClosingTheWindowDuringACommandsDialogEndsTheRunSafely) {
     Dialogs.Queue(mrNo);
     w.close();
   };
-  w.Run2Click();
+  RunToEnd(w);
   EXPECT_TRUE(w.FClosed);
   EXPECT_EQ(w.FRunContext, nullptr);
   EXPECT_EQ(Count(hcWindowClosed), 1);
@@ -405,7 +405,7 @@ TEST_F(IdeTest, ClosingTheWindowDuringACommandsDialogLetsGoOfTheHostsBlock) {
     EXPECT_EQ(w.FRunContext->Params, nullptr);
     EXPECT_TRUE(w.FRunContext->Console->isHidden());
   };
-  w.Run2Click();
+  RunToEnd(w);
   EXPECT_EQ(w.FRunContext, nullptr);
 }
 
@@ -413,7 +413,7 @@ TEST_F(IdeTest, DeletingTheWindowDuringARunEndsTheLoop) {
   ide::TForm1& w = NewWindow();
   Type(w, "@L\nGOTO L");
   QTimer::singleShot(0, [&] { Windows.clear(); });
-  w.Run2Click();
+  RunToEnd(w);
   EXPECT_TRUE(Windows.empty());
 }
 

@@ -104,7 +104,7 @@ TEST_F(IdeShownTest, AClickShowsTheCaretAndADragKeepsWhereItBegan) {
 TEST_F(IdeShownTest, WhileStoppedTheCaretIsNotFollowedButTypingShowsReady) {
   ide::TForm1& w = ShownWindow();
   Type(w, "A = 1\nB = 2");
-  w.Step1Click();
+  StepToEnd(w);
   ASSERT_EQ(w.FRunState, ide::rsStopped);
   const std::string before = w.StatusText(0);
   w.Memo->setFocus();
@@ -138,6 +138,7 @@ TEST_F(IdeTest, FunctionKeysReachTheWindowFromTheEditor) {
   EXPECT_EQ(w.FRunState, ide::rsStopped);
   EXPECT_EQ(w.Lines.SelLength(), 5);
   Key(w.Memo, Qt::Key_F9, Qt::ShiftModifier);
+  AwaitRun(w);
   EXPECT_EQ(Beeps, 1);
   EXPECT_EQ(Number(w, "B"), 2);
   Dialogs.Queue(mrOk, "keyed");

@@ -2,6 +2,7 @@
 // that records the window messages.
 #pragma once
 
+#include "AwaitRun.h"
 #include "Dialogs.h"
 #include "Execute.h"
 #include "TempDir.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QCoreApplication>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,16 @@ class IdeTest : public ::testing::Test {
       if (panel == 1) StatusLog.push_back(text);
     };
     return window;
+  }
+
+  // Run and Step as clicked, then the run or step to its end.
+  static void RunToEnd(ide::TForm1& window) {
+    window.Run2Click();
+    AwaitRun(window);
+  }
+  static void StepToEnd(ide::TForm1& window) {
+    window.Step1Click();
+    AwaitRun(window);
   }
 
   // The editor text as typed by the user: the program must be checked again.

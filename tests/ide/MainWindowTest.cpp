@@ -214,7 +214,7 @@ TEST_F(IdeTest, OpenCancelledOnlySetsTheCaptionAgain) {
 TEST_F(IdeTest, OpenClosesThePreviousRunsGraphsAndClearsTheConsole) {
   ide::TForm1& w = NewWindow();
   Type(w, "OPENGRAPH(\"G\", 10, 10) : PRINT \"hello\"");
-  w.Run2Click();
+  RunToEnd(w);
   ASSERT_EQ(w.FRunContext->Grafs->Count(), 1u);
   ASSERT_EQ(w.FRunContext->Console->Lines.Count(), 1);
   Dir.Write("VARNEX programs/p.vxp", "END");
@@ -364,8 +364,8 @@ TEST_F(IdeTest, ASecondCloseDoesNothing) {
   EXPECT_EQ(LastOpened(), "untouched");
   // Nothing of the closed window's handlers touches what it released.
   w.Analyze1Click();
-  w.Run2Click();
-  w.Step1Click();
+  RunToEnd(w);
+  StepToEnd(w);
   w.ViewClick();
   w.Console1Click();
   w.WatchesClick();
@@ -421,7 +421,7 @@ TEST_F(IdeTest, TheHostsCloseRequestEndsARunInProgress) {
     Dialogs.Queue(platform::mrNo);
     PluginNotify(6, hcClose);
   });
-  w->Run2Click();
+  RunToEnd(*w);
   EXPECT_TRUE(w->FClosed);
   EXPECT_EQ(w->FParams, nullptr);
   EXPECT_EQ(Count(hcWindowClosed), 1);

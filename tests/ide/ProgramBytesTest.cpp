@@ -64,7 +64,7 @@ TEST_F(ProgramBytesTest, EveryByteSurvivesOpenCheckSaveAndClose) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     ide::TForm1& w = Open(c.Name, c.Bytes);
-    w.Run2Click();
+    RunToEnd(w);
     EXPECT_EQ(Beeps, 1) << "the program ran to its end";
     Beeps = 0;
     EXPECT_EQ(OnDisk(c.Name), c.Bytes);
@@ -129,7 +129,7 @@ TEST_F(ProgramBytesTest, TheInterpreterGetsTheFilesOwnBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Bytes);
     ide::TForm1& w = Open("length.vxp", c.Bytes);
-    w.Run2Click();
+    RunToEnd(w);
     EXPECT_EQ(Number(w, "N"), c.Length);
   }
 }
@@ -184,7 +184,7 @@ TEST_F(ProgramBytesTest, WindowTextsAndEntriesFollowTheProgramsEncoding) {
       Key(console.Edit, Qt::Key_Return);
     });
     typist.start(5);
-    w.Run2Click();
+    RunToEnd(w);
     const std::vector<std::string> messages = Shown("MessageDlg");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(QString::fromUtf8(messages[0].c_str()), cafe);

@@ -286,6 +286,46 @@ TEST_F(GraphCommands, DrawingCommandsRepaintThePicture) {
   EXPECT_EQ(shown.pixel(6, 0) & 0xFFFFFF, 0u);
 }
 
+// Counts the paints that reach a widget.
+class TPaintCounter : public QObject {
+ public:
+  explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int Paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// However many drawing commands run between two rounds of the event loop, the picture is painted once, and a
+// drawing after that paint is painted again, also after the window was hidden and shown.
+TEST_F(GraphCommands, DrawingCommandsBetweenTwoEventRoundsArePaintedOnce) {
+  OpenPlot();
+  TForm4& window = *Plot().Window;
+  QCoreApplication::processEvents();
+  TPaintCounter counter(window.PaintBox);
+  EXPECT_EQ(RunLines({"FOR I = 1 TO 200 : SETPOINT(\"Plot\", I, 50) : PLOT(\"Plot\", I, 60) : NEXT I"}), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.Paints, 1);
+  EXPECT_FALSE(window.RepaintPending());
+  EXPECT_EQ(RunLines({"SETPOINT(\"Plot\", 5, 5)"}), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.Paints, 2);
+
+  window.close();
+  EXPECT_EQ(RunLines({"SETPOINT(\"Plot\", 6, 6)"}), 1);
+  QCoreApplication::processEvents();
+  window.show();
+  QCoreApplication::processEvents();
+  const int afterShow = counter.Paints;
+  EXPECT_GT(afterShow, 2);
+  EXPECT_EQ(RunLines({"SETPOINT(\"Plot\", 7, 7)"}), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.Paints, afterShow + 1);
+}
+
 TEST_F(GraphCommands, ResetClosesEveryGraph) {
   OpenPlot();
   EXPECT_EQ(RunLines({"OPENGRAPH(\"Second\", 10, 10)"}), 1);

@@ -231,8 +231,9 @@ TEST_F(RtmLoadTest, LoadingReplacesTheOldProgramAndResetsTheRun) {
   WriteProgram("Second.vxp", {"PRINT \"two\""});
   rtm::TForm1& form = MakeForm();
   ASSERT_TRUE(Choose("First"));
-  Later([&] { form.StartClick(); });  // Pause at the DELAY
   form.StartClick();
+  Later([&] { form.StartClick(); });  // Pause at the DELAY, where the first slice ends
+  AwaitRun(form);
   ASSERT_EQ(form.RtmState(), rtm::rtmPaused);
   form.AbortClick();
   ASSERT_EQ(form.RtmState(), rtm::rtmReady);
@@ -312,7 +313,7 @@ TEST_F(RtmLoadTest, TheInterpreterGetsTheFilesOwnBytes) {
     WriteProgram("length.vxp", {"PRINT \"caf" + e + "\"", "PRINT STR$(LENGTH(\"" + e + "\"))"});
     rtm::TForm1& form = MakeForm();
     ASSERT_TRUE(Choose("length"));
-    form.StartClick();
+    StartToEnd(form);
     Context().Console->Lines.Flush();
     const QStringList shown = Context().Console->Memo->document()->toRawText().split(QChar::ParagraphSeparator);
     ASSERT_GE(shown.size(), 2);

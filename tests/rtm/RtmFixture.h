@@ -1,6 +1,8 @@
 // RtmFixture: a run-time window in a current folder of its own, scripted dialogs and a recording host.
 #pragma once
 
+#include "AwaitRun.h"
+#include "FixedTicks.h"
 #include "Dialogs.h"
 #include "Execute.h"
 #include "HostInterface.h"
@@ -106,6 +108,12 @@ class RtmTest : public testing::Test {
   // A program in the program folder, its lines ended by CR LF.
   static void WriteProgram(const std::string& name, const std::vector<std::string>& lines) {
     WriteFile(std::string("VARNEX programs/") + name, Lines(lines));
+  }
+
+  // Start as clicked, then the run to its end.
+  static void StartToEnd(rtm::TForm1& form) {
+    form.StartClick();
+    AwaitRun(form);
   }
 
   // Types a name into the combo box and loads it, as choosing an item does.

@@ -14,7 +14,7 @@ TEST_F(RtmRunTest, EmptyProgramEndsAtOnce) {
   WriteProgram("Empty.vxp", {});
   rtm::TForm1& form = MakeForm();
   ASSERT_TRUE(Choose("Empty"));
-  form.StartClick();
+  StartToEnd(form);
   EXPECT_EQ(Messages(), std::vector<std::string>{"Program ended"});
   EXPECT_EQ(form.RtmState(), rtm::rtmReady);
   EXPECT_EQ(form.FLastResult, 1);
@@ -29,7 +29,7 @@ TEST_F(RtmRunTest, RunShowsTheConsoleAndReadyHidesItAgain) {
   Dialogs.OnUnanswered = [&](const platform::TScriptedDialogs::Shown&) {
     shownWhileRunning = !Context().Console->isHidden();
   };
-  form.StartClick();
+  StartToEnd(form);
   EXPECT_TRUE(shownWhileRunning);
   EXPECT_TRUE(Context().Console->isHidden());
   EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"hello"});
@@ -43,20 +43,19 @@ TEST_P(RtmRerunTest, EndedProgramRunsAgainFromItsFirstLine) {
                              "OPENWRITE(\"log.txt\")", GetParam(), "PRINT \"after the end\""});
   rtm::TForm1& form = MakeForm();
   ASSERT_TRUE(Choose("Again"));
-  form.StartClick();
+  StartToEnd(form);
   ASSERT_EQ(Messages(), std::vector<std::string>{"Program ended"});
   const std::vector<std::string> firstRun = ConsoleLines();
   ASSERT_EQ(firstRun.front(), "run 1");
   EXPECT_EQ(Context().Grafs->Count(), 1u);
   EXPECT_EQ(Context().Files->Count(), 1u);
-  // At the second Start the run is reset before the first command.
-  Later([&] {
-    EXPECT_TRUE(ConsoleLines().empty());
-    EXPECT_EQ(Context().Grafs->Count(), 0u);
-    EXPECT_EQ(Context().Files->Count(), 0u);
-    EXPECT_EQ(Context().VarStack->Count(), 1u);  // only the X of the first command
-  });
+  // The second Start resets the run; its first command comes later, from the event loop.
   form.StartClick();
+  EXPECT_TRUE(ConsoleLines().empty());
+  EXPECT_EQ(Context().Grafs->Count(), 0u);
+  EXPECT_EQ(Context().Files->Count(), 0u);
+  EXPECT_EQ(Context().VarStack->Count(), 0u);
+  AwaitRun(form);
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Program ended", "Program ended"}));
   EXPECT_EQ(ConsoleLines(), firstRun);  // "run 1" again: no variable, Graph window or file was left over
   EXPECT_EQ(Context().Grafs->Count(), 1u);
@@ -73,7 +72,7 @@ TEST_F(RtmRunTest, ErrorShowsItsPositionAndStartRetriesTheFailingCommand) {
   WriteProgram("Fails.vxp", {"X = 0", "PRINT \"before\" : Y = 1 / X : PRINT \"never\""});
   rtm::TForm1& form = MakeForm();
   ASSERT_TRUE(Choose("Fails"));
-  form.StartClick();
+  StartToEnd(form);
   const std::string message = "Error 28: Division by zero at line  2, command 2";
   EXPECT_EQ(Messages(), std::vector<std::string>{message});
   EXPECT_EQ(form.RtmState(), rtm::rtmPaused);
@@ -82,7 +81,7 @@ TEST_F(RtmRunTest, ErrorShowsItsPositionAndStartRetriesTheFailingCommand) {
   EXPECT_EQ(Prog().LineIndex, 1);
   EXPECT_EQ(Prog().CommandIndex, 1);
   // Resuming runs the failing command again, not the program from its start.
-  form.StartClick();
+  StartToEnd(form);
   EXPECT_EQ(Messages(), (std::vector<std::string>{message, message}));
   EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"before"});
   form.AbortClick();
@@ -95,12 +94,13 @@ TEST_F(RtmRunTest, PauseAtLineZeroCommandZeroShowsReady) {
   WriteProgram("Wait.vxp", {"DELAY 60000", "PRINT \"late\""});
   rtm::TForm1& form = MakeForm();
   ASSERT_TRUE(Choose("Wait"));
-  Later([&] {
+  form.StartClick();
+  Later([&] {  // when the first slice has reached the DELAY
     EXPECT_EQ(form.RtmState(), rtm::rtmRunning);
     EXPECT_EQ(form.Start->text().toStdString(), "Pause");
     form.Start->click();
   });
-  form.StartClick();
+  AwaitRun(form);
   EXPECT_EQ(form.RtmState(), rtm::rtmReady);
   EXPECT_EQ(form.StatusText(), "Ready");
   EXPECT_TRUE(Messages().empty());
@@ -111,8 +111,10 @@ TEST_F(RtmRunTest, PauseElsewhereShowsPausedAndStartResumesAtTheNextCommand) {
   WriteProgram("Steps.vxp", {"X = 1", "DELAY 1", "PRINT \"resumed\""});
   rtm::TForm1& form = MakeForm();
   ASSERT_TRUE(Choose("Steps"));
-  Later([&] { form.StartClick(); });
+  TFixedTicks ticks;  // the DELAY is due only when the test says so
   form.StartClick();
+  Later([&] { form.StartClick(); });  // Pause, when the first slice has reached the DELAY
+  AwaitRun(form);
   EXPECT_EQ(form.RtmState(), rtm::rtmPaused);
   EXPECT_EQ(form.Start->text().toStdString(), "Start");
   EXPECT_FALSE(form.ComboBox1->isEnabled());
@@ -120,7 +122,8 @@ TEST_F(RtmRunTest, PauseElsewhereShowsPausedAndStartResumesAtTheNextCommand) {
   EXPECT_EQ(Prog().LineIndex, 1);
   EXPECT_EQ(Prog().CommandIndex, 0);
   EXPECT_EQ(Context().VarStack->Count(), 1u);
-  form.StartClick();
+  ticks.Advance(1);
+  StartToEnd(form);
   EXPECT_EQ(Messages(), std::vector<std::string>{"Program ended"});
   EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"resumed"});
   EXPECT_EQ(Context().VarStack->Count(), 1u);  // X survived the pause
@@ -137,7 +140,7 @@ TEST_F(RtmRunTest, AbortDuringARunResetsAndLeavesReady) {
     form.Abort->click();
   };
   Later(abortAtDelay);
-  form.StartClick();
+  StartToEnd(form);
   EXPECT_EQ(form.RtmState(), rtm::rtmReady);
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(Prog().LineIndex, 0);
@@ -153,9 +156,9 @@ TEST_F(RtmRunTest, AbortThenStartWhileTheLoopPumpsRunsOnce) {
   ASSERT_TRUE(Choose("Short"));
   Later([&] {
     form.AbortClick();
-    form.StartClick();
+    StartToEnd(form);
   });
-  form.StartClick();
+  StartToEnd(form);
   EXPECT_EQ(Messages(), std::vector<std::string>{"Program ended"});
   EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"done"});
   EXPECT_EQ(form.RtmState(), rtm::rtmReady);
@@ -166,7 +169,7 @@ TEST_F(RtmRunTest, ClosedDuringARunEndsTheLoopQuietly) {
   rtm::TForm1& form = MakeForm();
   ASSERT_TRUE(Choose("Wait"));
   Later([&] { form.close(); });
-  form.StartClick();
+  StartToEnd(form);
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(form.FClosed, 1);
   EXPECT_EQ(form.FRunContext, nullptr);
@@ -178,7 +181,7 @@ TEST_F(RtmRunTest, ClosedDuringARunEndsTheLoopQuietly) {
   EXPECT_EQ(call.Data, "VARNEX RTM");
   // Closing again, or any button, does nothing more.
   form.close();
-  form.StartClick();
+  StartToEnd(form);
   form.AbortClick();
   EXPECT_FALSE(form.LoadSelectedProgram());
   EXPECT_EQ(CountHostCalls(hcWindowClosed), 1u);
@@ -208,7 +211,7 @@ TEST_F(RtmRunTest, ClosedWhileACommandWaitsInItsDialog) {
     EXPECT_TRUE(form.FRunContext->Console->isHidden());
   };
   platform::SetDialogs(&closing);
-  form.StartClick();
+  StartToEnd(form);
   platform::SetDialogs(&Dialogs);
   EXPECT_EQ(closing.Log.size(), 1u);  // "Program ended" is not shown
   EXPECT_EQ(form.FRunContext, nullptr);
@@ -225,7 +228,7 @@ TEST_F(RtmRunTest, HostCloseDuringARunAnswersAfterTheWindowClosed) {
   form->ComboBox1->setEditText(QStringLiteral("Wait"));
   ASSERT_TRUE(form->LoadSelectedProgram());
   Later([&] { EXPECT_EQ(PluginNotify(5, hcClose), 0); });
-  form->StartClick();
+  StartToEnd(*form);
   EXPECT_EQ(form->FRunContext, nullptr);
   ASSERT_EQ(HostCalls().size(), 2u);
   EXPECT_EQ(HostCalls()[0].Message, hcWindowClosed);
@@ -243,7 +246,7 @@ TEST_F(RtmRunTest, MessageBoxesCarryTheModuleTitleAndLeaveTheHostsName) {
   rtm::TForm1& form = MakeForm();
   ASSERT_TRUE(Choose("Say"));
   Dialogs.Queue(platform::mrOk);
-  form.StartClick();
+  StartToEnd(form);
   ASSERT_EQ(Dialogs.Log.size(), 2u);
   EXPECT_EQ(Dialogs.Log[0].Text, "hello");
   EXPECT_EQ(Dialogs.Log[0].Caption, "VARNEX RTM");
@@ -260,12 +263,46 @@ TEST_F(RtmRunTest, StopPausesWithItsMessageAndStartGoesOnAfterIt) {
   rtm::TForm1& form = MakeForm();
   ASSERT_TRUE(Choose("Stops"));
   for (int i = 0; i < 3; ++i) Dialogs.Queue(platform::mrOk);
-  form.StartClick();
+  StartToEnd(form);
   EXPECT_EQ(form.RtmState(), rtm::rtmPaused);
-  form.StartClick();
+  StartToEnd(form);
   ASSERT_EQ(Messages(), (std::vector<std::string>{"Program stopped by STOP command at line  2, command 1",
                                                   "two", "Program ended"}));
   for (const auto& shown : Dialogs.Log) EXPECT_EQ(shown.Caption, "VARNEX RTM") << shown.Text;
+}
+
+// Two launchers run their programs at once; pausing one leaves the other running.
+TEST_F(RtmRunTest, TwoLaunchersRunAtOnce) {
+  WriteProgram("Count.vxp", {"X = 0", "@L", "X = X + 1", "GOTO L"});  // never back at 0/0
+  rtm::TForm1& first = MakeForm();
+  ASSERT_TRUE(Choose("Count"));
+  rtm::TForm1 second(8, nullptr, &FakeHost);
+  second.ComboBox1->setEditText(QStringLiteral("Count"));
+  ASSERT_TRUE(second.LoadSelectedProgram());
+  auto count = [](rtm::TForm1& form) {
+    double x = 0;
+    form.FRunContext->VarStack->GetNumVar("X", 0, nullptr, x);
+    return x;
+  };
+  first.Start->click();
+  second.Start->click();
+  PumpFor(40);
+  const double first1 = count(first), second1 = count(second);
+  PumpFor(40);
+  EXPECT_GT(count(first), first1);
+  EXPECT_GT(count(second), second1);
+  first.Start->click();  // Pause
+  AwaitRun(first);
+  EXPECT_EQ(first.StatusText(), "Paused");
+  const double paused = count(first), going = count(second);
+  PumpFor(40);
+  EXPECT_EQ(count(first), paused);
+  EXPECT_GT(count(second), going);
+  EXPECT_EQ(second.StatusText(), "Running");
+  second.Abort->click();
+  AwaitRun(second);
+  EXPECT_EQ(second.StatusText(), "Ready");
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(RtmRunTest, StartWithoutACurrentCommandResets) {
@@ -275,7 +312,7 @@ TEST_F(RtmRunTest, StartWithoutACurrentCommandResets) {
   // The counter stands past the last line although the latest run did not end there.
   Prog().LineIndex = 2;
   Context().Console->Lines.Add("stale");
-  form.StartClick();
+  StartToEnd(form);
   EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"one", "two"}));
 }
 

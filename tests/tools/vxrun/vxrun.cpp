@@ -10,6 +10,7 @@
 #include "WindowRun.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QImage>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -108,7 +110,8 @@ Run:
   --real-clock            use the monotonic clock; by default a virtual clock runs 1 ms per step and
                           jumps to the deadline of a pending DELAY
   --clock-start N         first tick of the virtual clock (default 1000)
-  --pump-every N          process window events after every N steps (default 1)
+  --pump-every N          process window events after every N steps; by default the run is stepped as the
+                          windows step theirs: commands back to back in time slices from the event loop
   --no-log                leave the request log out of the output
   --help                  this text
 )";
@@ -132,7 +135,7 @@ struct TRunOptions {
   bool ResumeAfterStop = false;
   bool RealClock = false;
   uint32_t ClockStart = 1000;
-  long long PumpEvery = 1;
+  long long PumpEvery = 0;  // 0: the windows' loop
   bool LogRequests = true;
   std::map<int32_t, int32_t> Values;
   std::vector<TFailRule> Failures;
@@ -937,44 +940,95 @@ void AdvanceClock(const TExecute& e, const TRunOptions& options, int result) {
   if (result == 0 && e.DelayUntil != 0 && virtualTicks < e.DelayUntil) virtualTicks = e.DelayUntil;
 }
 
-// Steps the program until it ends, fails, runs out of steps or waits for a Console entry the script lacks.
-TOutcome Run(TExecute& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
-             const TScriptedReceiver& host) {
-  TOutcome outcome;
-  long long steps = 0;
-  size_t opened = 0;
-  for (;;) {
-    if (options.MaxSteps > 0 && steps >= options.MaxSteps) {
-      outcome.Result = "Stopped after " + std::to_string(steps) + " steps " + RunPosition(*e.Prog);
-      outcome.ExitCode = ExitStepLimit;
-      return outcome;
+// The steps of the run around each command: the step limit, the virtual clock, the opener's records, the
+// errors that the options let the run go on after and the Console entries of the script. The run goes until
+// it ends, fails, runs out of steps or waits for a Console entry the script lacks.
+class TScriptedRun : public TRunClient {
+ public:
+  TScriptedRun(TExecute& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
+               const TScriptedReceiver& host)
+      : e_(e), options_(options), user_(user), recorder_(recorder), host_(host) {}
+
+  TOutcome Outcome;
+  QEventLoop* Loop = nullptr;  // quit when the run ends
+
+  bool GoesOn() override {
+    if (options_.MaxSteps > 0 && steps_ >= options_.MaxSteps) {
+      Outcome.Result = "Stopped after " + std::to_string(steps_) + " steps " + RunPosition(*e_.Prog);
+      Outcome.ExitCode = ExitStepLimit;
+      return false;
     }
-    const bool start = StartsOpener(e);
-    const int r = ExecuteCommand(e);
-    ++steps;
-    AdvanceClock(e, options, r);
-    if (start && r == 0) recorder.AwaitRecords(++opened);
-    if (steps % options.PumpEvery == 0) QCoreApplication::processEvents();
+    start_ = StartsOpener(e_);
+    return true;
+  }
+
+  bool Executed(int r) override {
+    ++steps_;
+    AdvanceClock(e_, options_, r);
+    if (start_ && r == 0) recorder_.AwaitRecords(++opened_);
+    if (options_.PumpEvery > 0 && steps_ % options_.PumpEvery == 0) QCoreApplication::processEvents();
     if (r == 1) {
-      outcome.Result = "Program ended";
-      return outcome;
+      Outcome.Result = "Program ended";
+      return false;
     }
     if (r == -1) {
-      if (Resumable(e, options, user)) {
-        outcome.Events.push_back(RunErrorMessage(e));
-        outcome.EventAt.push_back(host.Log.size());
-        continue;
+      if (Resumable(e_, options_, user_)) {
+        Outcome.Events.push_back(RunErrorMessage(e_));
+        Outcome.EventAt.push_back(host_.Log.size());
+        return GoesOn();
       }
-      outcome.Result = RunErrorMessage(e);
-      outcome.ExitCode = ExitRunError;
-      return outcome;
+      Outcome.Result = RunErrorMessage(e_);
+      Outcome.ExitCode = ExitRunError;
+      return false;
     }
-    if (InputWaits(*e.Console) && !ServeInput(e, user)) {
-      outcome.Result = "No Console entry left for INPUT " + RunPosition(*e.Prog);
-      outcome.ExitCode = ExitInputExhausted;
-      return outcome;
+    if (InputWaits(*e_.Console) && !ServeInput(e_, user_)) {
+      Outcome.Result = "No Console entry left for INPUT " + RunPosition(*e_.Prog);
+      Outcome.ExitCode = ExitInputExhausted;
+      return false;
     }
+    return GoesOn();
   }
+
+  // The script answers every INPUT call and the virtual clock jumps to each DELAY's deadline: only a DELAY on
+  // the real clock waits.
+  TCommandWait Waiting(const TExecute& context) override {
+    if (!options_.RealClock) return {};
+    const TCommandWait wait = PendingWait(context);
+    return wait.Kind == TWaitKind::Delay ? wait : TCommandWait{};
+  }
+
+  void Finished() override {
+    if (Loop) Loop->quit();
+  }
+
+ private:
+  TExecute& e_;
+  const TRunOptions& options_;
+  TUser& user_;
+  const TOpenerRecorder& recorder_;
+  const TScriptedReceiver& host_;
+  long long steps_ = 0;
+  size_t opened_ = 0;
+  bool start_ = false;
+};
+
+TOutcome Run(std::unique_ptr<TExecute>& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
+             const TScriptedReceiver& host) {
+  TScriptedRun steps(*e, options, user, recorder, host);
+  if (options.PumpEvery > 0) {
+    if (steps.GoesOn()) {
+      while (steps.Executed(ExecuteCommand(*e))) {
+      }
+    }
+    return steps.Outcome;
+  }
+  const uint8_t closed = 0;
+  TWindowRun run(steps, e, closed);
+  QEventLoop loop;
+  steps.Loop = &loop;
+  run.Start();
+  loop.exec();
+  return steps.Outcome;
 }
 
 void PrintConsole(const TForm5& console) {
@@ -1040,10 +1094,10 @@ int main(int argc, char** argv) {
 
   int exitCode = ExitSyntaxError;
   {
-    TExecute e(nullptr, params.empty() ? nullptr : params.data(), HostCallback);
-    if (Compile(*e.Prog, source)) {
+    auto e = std::make_unique<TExecute>(nullptr, params.empty() ? nullptr : params.data(), HostCallback);
+    if (Compile(*e->Prog, source)) {
       const TOutcome outcome = Run(e, options, user, recorder, host);
-      Report(e, user, recorder, host, outcome, options);
+      Report(*e, user, recorder, host, outcome, options);
       exitCode = outcome.ExitCode;
     }
   }
