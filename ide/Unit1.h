@@ -169,6 +169,8 @@ class TForm1 : public TPluginWindow {
   // Close events.
   void FormCloseQuery();
   void FormClose();
+  // The host's close request; while the user's close question is open it answers it No and closes at once.
+  void HostClose() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -198,6 +200,10 @@ class TForm1 : public TPluginWindow {
   void TearDown();
 
   int FInCommand = 0;  // ExecuteCommand is on the stack: the run context must outlive it
+  // While FormCloseQuery waits for the user: the index of its dialogs among the open ones; -1 otherwise.
+  int FCloseDialog = -1;
+  // Writes "LastOpened": the program's path when it has a name, else the empty text.
+  void RememberProgram();
 };
 
 }  // namespace ide
