@@ -27,6 +27,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -108,9 +109,35 @@ class TElfFile {
 
 }  // namespace
 
+namespace {
+
+struct TResolvedModule {
+  const void* Base = nullptr;  // load address of the module
+  std::string FileName;        // its full path as it was when the module was loaded
+};
+
+TResolvedModule& ResolvedModule() {
+  static TResolvedModule module;
+  return module;
+}
+
+}  // namespace
+
+// dladdr names a module as it was given to dlopen, which may be relative to the folder of that moment.
+void ResolveModuleFileName(const void* module) {
+  Dl_info info{};
+  if (!module || ::dladdr(module, &info) == 0 || !info.dli_fname || !*info.dli_fname) return;
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(info.dli_fname, error);
+  if (error) return;
+  ResolvedModule() = {info.dli_fbase, full.lexically_normal().string()};
+}
+
 std::string ModuleFileName(const void* module) {
   Dl_info info{};
   if (!module || ::dladdr(module, &info) == 0 || !info.dli_fname) return {};
+  const TResolvedModule& resolved = ResolvedModule();
+  if (resolved.Base && info.dli_fbase == resolved.Base) return resolved.FileName;
   return info.dli_fname;
 }
 
