@@ -44,6 +44,10 @@ class TformAbout : public QDialog {
   void PaintBox1Paint(QWidget& box, QPainter& painter);
   // The address that a web label opens.
   std::string WebAddress(const QLabel* label) const;
+  // Puts the window's centre on the centre of its owner's frame; nothing without an owner.
+  void CentreOnOwner();
+  // Each time it is shown the window stands centred on its owner (Qt's own placement guesses the frame).
+  void setVisible(bool visible) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
