@@ -29,7 +29,7 @@ QString CaptionOf(TMsgDlgType type) {
     case mtConfirmation: return QStringLiteral("Confirm");
     case mtCustom: break;
   }
-  return QGuiApplication::applicationDisplayName();
+  return PlainCaption().empty() ? QGuiApplication::applicationDisplayName() : Q(PlainCaption());
 }
 
 // The answer of a message box's Escape key and close button: Cancel, else No, else OK; a box with none of
@@ -184,6 +184,18 @@ IDialogs& Dialogs() { return installed ? *installed : qtDialogs; }
 void SetDialogs(IDialogs* dialogs) { installed = dialogs; }
 
 void SetDialogParent(QWidget* parent) { Parent() = parent; }
+
+namespace {
+
+std::string& PlainCaptionSetting() {
+  static std::string caption;
+  return caption;
+}
+
+}  // namespace
+
+const std::string& PlainCaption() { return PlainCaptionSetting(); }
+void SetPlainCaption(const std::string& caption) { PlainCaptionSetting() = caption; }
 
 TScriptedDialogs::TOutcome TScriptedDialogs::Next(const Shown& shown, Answer& answer) {
   Log.push_back(shown);

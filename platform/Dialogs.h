@@ -46,6 +46,11 @@ void SetDialogs(IDialogs* dialogs);
 // Parent window for the Qt dialogs (may be null).
 void SetDialogParent(QWidget* parent);
 
+// The caption of plain (mtCustom) message boxes; while empty, the application's display name. Qt's display name
+// is left alone: once set, Qt appends it to every window title.
+const std::string& PlainCaption();
+void SetPlainCaption(const std::string& caption);
+
 // Dialogs answered from a queue, for tests. Every dialog shown is logged; a dialog with no queued answer
 // calls OnUnanswered (which by default prints and aborts) and then answers Cancel.
 class TScriptedDialogs : public IDialogs {

@@ -377,6 +377,31 @@ TEST_F(IdeTest, ASecondCloseDoesNothing) {
   EXPECT_EQ(Dialogs.Log.size(), 1u);
 }
 
+// The plug-in's message boxes leave Qt's display name as the host had it (unset or named), so the window system
+// shows every title exactly as set, before and after a box.
+TEST_F(IdeTest, TheTitleStaysExactAroundAMessageBox) {
+  auto unset = [] {
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("probe of the display name"));
+    const bool follows = QGuiApplication::applicationDisplayName() == QLatin1String("probe of the display name");
+    QCoreApplication::setApplicationName(name);
+    return follows;
+  };
+  const bool unsetBefore = unset();
+  const QString nameBefore = QGuiApplication::applicationDisplayName();
+  ide::TForm1& w = NewWindow();
+  const QString title = QStringLiteral("VARNEX Integrated Development Environment - NewProgram.vxp");
+  EXPECT_EQ(w.windowTitle(), title);
+  Type(w, "GOTO NOWHERE");
+  Dialogs.Queue(mrOk);
+  w.Analyze1Click();
+  ASSERT_EQ(Shown("MessageDlg").size(), 1u);
+  EXPECT_EQ(Dialogs.Log[0].Caption, "Varnex IDE");
+  EXPECT_EQ(w.windowTitle(), title);
+  EXPECT_EQ(unset(), unsetBefore);
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), nameBefore);
+}
+
 TEST_F(IdeTest, ExitClosesTheWindow) {
   ide::TForm1& w = NewWindow();
   w.show();
