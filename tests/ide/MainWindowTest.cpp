@@ -2,6 +2,7 @@
 #include "IdeFixture.h"
 
 #include "HostInterface.h"
+#include "ModalDialogs.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit5.h"
@@ -380,14 +381,7 @@ TEST_F(IdeTest, ASecondCloseDoesNothing) {
 // The plug-in's message boxes leave Qt's display name as the host had it (unset or named), so the window system
 // shows every title exactly as set, before and after a box.
 TEST_F(IdeTest, TheTitleStaysExactAroundAMessageBox) {
-  auto unset = [] {
-    const QString name = QCoreApplication::applicationName();
-    QCoreApplication::setApplicationName(QStringLiteral("probe of the display name"));
-    const bool follows = QGuiApplication::applicationDisplayName() == QLatin1String("probe of the display name");
-    QCoreApplication::setApplicationName(name);
-    return follows;
-  };
-  const bool unsetBefore = unset();
+  const bool unsetBefore = DisplayNameUnset();
   const QString nameBefore = QGuiApplication::applicationDisplayName();
   ide::TForm1& w = NewWindow();
   const QString title = QStringLiteral("VARNEX Integrated Development Environment - NewProgram.vxp");
@@ -398,7 +392,7 @@ TEST_F(IdeTest, TheTitleStaysExactAroundAMessageBox) {
   ASSERT_EQ(Shown("MessageDlg").size(), 1u);
   EXPECT_EQ(Dialogs.Log[0].Caption, "Varnex IDE");
   EXPECT_EQ(w.windowTitle(), title);
-  EXPECT_EQ(unset(), unsetBefore);
+  EXPECT_EQ(DisplayNameUnset(), unsetBefore);
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), nameBefore);
 }
 
@@ -481,18 +475,11 @@ TEST_F(IdeTest, TheHostsCloseTakesTheOpenQuestionBoxAway) {
   Type(*w, "PRINT 1");
   platform::SetDialogs(nullptr);
   QString question;
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [&, timer] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    timer->stop();
-    question = box->text();
+  WhenModal([&question](QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) question = box->text();
     PluginNotify(5, hcClose);
   });
-  timer->start();
   w->close();
-  delete timer;
   platform::SetDialogs(&Dialogs);
   EXPECT_EQ(question, "Save program ?");
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

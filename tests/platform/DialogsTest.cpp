@@ -1,5 +1,6 @@
 // The dialog interface: the scripted dialogs' queue and log, and the Qt dialogs driven by a timer.
 #include "Dialogs.h"
+#include "ModalDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -121,19 +122,6 @@ TEST(Dialogs, InstalledImplementationIsUsedUntilRemoved) {
   EXPECT_NE(&Dialogs(), &dialogs);
 }
 
-// Runs action on the modal dialog as soon as it is shown.
-void WhenModal(std::function<void(QWidget*)> action) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, action] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
-      action(modal);
-    }
-  });
-  timer->start();
-}
 
 void ClickButton(QMessageBox* box, const QString& text) {
   for (QAbstractButton* button : box->buttons())

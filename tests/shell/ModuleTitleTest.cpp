@@ -1,22 +1,12 @@
 // The module's title on its plain message boxes, and the host's display name, which Qt appends to window titles.
 #include "Dialogs.h"
+#include "ModalDialogs.h"
 #include "ModuleTitle.h"
 
-#include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
-
-// While the display name is unset it follows the application name, and Qt appends nothing to window titles.
-bool DisplayNameUnset() {
-  const QString name = QCoreApplication::applicationName();
-  QCoreApplication::setApplicationName(QStringLiteral("probe of the display name"));
-  const bool follows = QGuiApplication::applicationDisplayName() == QLatin1String("probe of the display name");
-  QCoreApplication::setApplicationName(name);
-  return follows;
-}
 
 struct TShownBox {
   QString Caption;
@@ -27,20 +17,13 @@ struct TShownBox {
 // Shows the module's message box with Qt's own dialog and answers it as soon as it is up.
 TShownBox ShowBox(const std::string& text) {
   TShownBox shown;
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [&shown, timer] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    timer->stop();
+  WhenModal([&shown](QWidget* box) {
     shown.Caption = box->windowTitle();
     shown.DisplayNameUnset = DisplayNameUnset();
     shown.DisplayName = QGuiApplication::applicationDisplayName();
-    box->accept();
+    static_cast<QMessageBox*>(box)->accept();
   });
-  timer->start();
   ShowModuleMessage(text);
-  delete timer;
   return shown;
 }
 

@@ -1,4 +1,5 @@
 // A plug-in file as the host sees it: its exports, its version record, and a load-to-unload round trip.
+#include "ModalDialogs.h"
 #include "PluginWindow.h"
 #include "TempDir.h"
 #include "TformAbout.h"
@@ -7,7 +8,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -163,20 +163,13 @@ TEST(PluginPackage, LoadedByARelativeNameTheVersionSurvivesAChangeOfFolder) {
   auto* window = reinterpret_cast<TPluginWindow*>(handle);
 
   QString version;
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [&version, timer] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return;
-    timer->stop();
+  WhenModal([&version](QWidget* modal) {
     if (auto* label = modal->findChild<QLabel*>(QStringLiteral("LabelVersion"))) version = label->text();
     static_cast<QDialog*>(modal)->accept();
   });
-  timer->start();
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), window->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(window, &press);
-  delete timer;
   EXPECT_EQ(version, "Version 2.103");
   EXPECT_EQ(AboutVersion(window->FModule), "Version 0.00");  // this copy of the shell knows only the name given
   done();
