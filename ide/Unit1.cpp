@@ -918,8 +918,6 @@ void TForm1::HostClose() {
   }
   platform::Dialogs().DismissDialog(FCloseDialog);
   FCloseDialog = -1;
-  FStopAfterLine = 1;
-  FStopRequest = 1;
   if (FClosed) return;
   RememberProgram();
   FormClose();
