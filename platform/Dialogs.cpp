@@ -113,7 +113,7 @@ class TQtDialogs : public IDialogs {
                                      {mbCancel, QMessageBox::Cancel, mrCancel}};
     for (const Pair& p : pairs)
       if (buttons & p.Button) box.addButton(p.Standard);
-    // Escape and the close button answer Cancel, else No, else the only OK.
+    // Escape and the close button give the escape answer; so does a dismissal, which clicks nothing.
     QMessageBox::StandardButton escape = QMessageBox::NoButton;
     for (const Pair& p : pairs)
       if (p.Result == EscapeResult(buttons)) escape = p.Standard;
@@ -147,7 +147,6 @@ class TQtDialogs : public IDialogs {
 
   int OpenDialogs() const override { return static_cast<int>(OpenQtDialogs().size()); }
 
-  // A rejected message box reports no clicked button and so answers its Escape button.
   void DismissDialog(int index) override {
     auto& open = OpenQtDialogs();
     if (index < 0 || static_cast<size_t>(index) >= open.size() || !open[static_cast<size_t>(index)]) return;
