@@ -218,6 +218,8 @@ TForm1::TForm1(int32_t hostId, THostParams params, THostCallback callback)
 
 TForm1::~TForm1() {
   qApp->removeEventFilter(this);
+  // Deleted while the close question is open: the question goes with the window.
+  if (FCloseDialog >= 0) platform::Dialogs().DismissDialog(FCloseDialog);
   FClosed = 1;
   FRun.Leave();
   FRunContext.reset();
@@ -919,30 +921,37 @@ void TForm1::PaintBoxZEQlogoPaint(QPainter& painter) {
 
 // The close is never refused. A named program is written without a question; when that fails, or for an
 // unnamed program, the user is asked until the program is saved or the answer is No or a cancelled dialog.
+// While it waits, the host's close request (HostClose) or the plug-in's unloading may end the question; the
+// window may be gone when a dialog returns.
 void TForm1::FormCloseQuery() {
   FStopAfterLine = 1;
   FStopRequest = 1;
   if (FClosed) return;
+  const QPointer<TForm1> alive(this);
+  FCloseDialog = platform::Dialogs().OpenDialogs();
   bool saved = Prog().Named && WriteProgramFile(Prog().FileName);
-  if (FClosed) return;
-  while (!saved) {
+  while (alive && !FClosed && !saved) {
     const int answer = platform::Dialogs().MessageDlg("Save program ?", platform::mtConfirmation,
                                                       platform::mbYes | platform::mbNo);
-    if (FClosed) return;
-    if (answer != platform::mrYes) break;
+    if (!alive || FClosed || answer != platform::mrYes) break;
     std::string path = ProgramFolderPath();
     const bool chosen = platform::Dialogs().SaveFileName("Save As", ProgramFilter, path);
-    if (FClosed) return;
-    if (!chosen) break;
+    if (!alive || FClosed || !chosen) break;
     path = ProgramPath(path);
     saved = WriteProgramFile(path);
-    if (FClosed) return;
+    if (!alive || FClosed) break;
     if (saved) {
       Prog().FileName = path;
       Prog().Named = 1;
       UpdateCaption();
     }
   }
+  if (!alive) return;
+  FCloseDialog = -1;
+  if (!FClosed) RememberProgram();
+}
+
+void TForm1::RememberProgram() {
   QSettings settings(QStringLiteral("TAVO"), QStringLiteral("VARNEX"));
   settings.setValue(QStringLiteral("LastOpened"), Prog().Named ? Q(Prog().FileName) : QString());
 }
@@ -954,9 +963,25 @@ void TForm1::FormClose() {
   SendWindowMessage(hcWindowClosed);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
-  FormCloseQuery();
+// The open question is ended as its No would end it, and the rest of the close runs here, so that the host
+// hears hcWindowClosed before its answer. The user's close resumes afterwards and finds the window closed.
+void TForm1::HostClose() {
+  if (FCloseDialog < 0) {
+    close();
+    return;
+  }
+  platform::Dialogs().DismissDialog(FCloseDialog);
+  FCloseDialog = -1;
+  if (FClosed) return;
+  RememberProgram();
   FormClose();
+  hide();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  const QPointer<TForm1> alive(this);
+  FormCloseQuery();
+  if (alive) FormClose();
   event->accept();
 }
 

@@ -177,6 +177,8 @@ class TForm1 : public TPluginWindow, private TRunClient {
   // Close events.
   void FormCloseQuery();
   void FormClose();
+  // The host's close request; while the user's close question is open it answers it No and closes at once.
+  void HostClose() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -214,6 +216,10 @@ class TForm1 : public TPluginWindow, private TRunClient {
 
   uint16_t FStartLine = 0;
   TWindowRun FRun{*this, FRunContext, FClosed};
+  // While FormCloseQuery waits for the user: the index of its dialogs among the open ones; -1 otherwise.
+  int FCloseDialog = -1;
+  // Writes "LastOpened": the program's path when it has a name, else the empty text.
+  void RememberProgram();
 };
 
 }  // namespace ide

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace platform {
 
@@ -31,7 +32,17 @@ QString CaptionOf(TMsgDlgType type) {
     case mtConfirmation: return QStringLiteral("Confirm");
     case mtCustom: break;
   }
-  return QGuiApplication::applicationDisplayName();
+  return PlainCaption().empty() ? QGuiApplication::applicationDisplayName() : Q(PlainCaption());
+}
+
+// The answer of a message box's Escape key and close button: Cancel, else No, else OK; a box with none of
+// them answers Cancel.
+int EscapeResult(unsigned buttons) {
+  if (buttons == 0) buttons = mbOK;
+  if (buttons & mbCancel) return mrCancel;
+  if (buttons & mbNo) return mrNo;
+  if (buttons & mbOK) return mrOk;
+  return mrCancel;
 }
 
 QMessageBox::Icon IconOf(TMsgDlgType type) {
@@ -76,6 +87,19 @@ QPointer<QWidget>& Parent() {
   return parent;
 }
 
+// The Qt dialogs being shown, innermost last; one that was dismissed stays until its exec returns.
+std::vector<QPointer<QDialog>>& OpenQtDialogs() {
+  static std::vector<QPointer<QDialog>> open;
+  return open;
+}
+
+int Exec(QDialog& dialog) {
+  OpenQtDialogs().emplace_back(&dialog);
+  const int result = dialog.exec();
+  OpenQtDialogs().pop_back();
+  return result;
+}
+
 class TQtDialogs : public IDialogs {
  public:
   int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons) override {
@@ -92,13 +116,12 @@ class TQtDialogs : public IDialogs {
                                      {mbCancel, QMessageBox::Cancel, mrCancel}};
     for (const Pair& p : pairs)
       if (buttons & p.Button) box.addButton(p.Standard);
-    // Escape and the close button answer Cancel, else No, else the only OK.
+    // Escape and the close button give the escape answer; so does a dismissal, which clicks nothing.
     QMessageBox::StandardButton escape = QMessageBox::NoButton;
-    if (buttons & mbCancel) escape = QMessageBox::Cancel;
-    else if (buttons & mbNo) escape = QMessageBox::No;
-    else if (buttons & mbOK) escape = QMessageBox::Ok;
-    if (escape != QMessageBox::NoButton) box.setEscapeButton(escape);
-    box.exec();
+    for (const Pair& p : pairs)
+      if (p.Result == EscapeResult(buttons)) escape = p.Standard;
+    box.setEscapeButton(escape);
+    Exec(box);
     QAbstractButton* clicked = box.clickedButton();
     const QMessageBox::StandardButton pressed = clicked ? box.standardButton(clicked) : escape;
     for (const Pair& p : pairs)
@@ -107,10 +130,13 @@ class TQtDialogs : public IDialogs {
   }
 
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override {
-    bool ok = false;
-    const QString entered = QInputDialog::getText(Parent(), Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
-    if (ok) value = entered.toStdString();
-    return ok;
+    QInputDialog dialog(Parent());
+    dialog.setWindowTitle(Q(caption));
+    dialog.setLabelText(Q(prompt));
+    dialog.setTextValue(Q(value));
+    if (Exec(dialog) != QDialog::Accepted) return false;
+    value = dialog.textValue().toStdString();
+    return true;
   }
 
   bool OpenFileName(const std::string& title, const std::string& filter, std::string& path) override {
@@ -122,6 +148,14 @@ class TQtDialogs : public IDialogs {
     return ChooseFile(QFileDialog::AcceptSave, title, filter, path);
   }
 
+  int OpenDialogs() const override { return static_cast<int>(OpenQtDialogs().size()); }
+
+  void DismissDialog(int index) override {
+    auto& open = OpenQtDialogs();
+    if (index < 0 || static_cast<size_t>(index) >= open.size() || !open[static_cast<size_t>(index)]) return;
+    open[static_cast<size_t>(index)]->reject();
+  }
+
  private:
   // A typed name without an extension gets the extension of the filter's first mask ("*.vxp": "vxp").
   static bool ChooseFile(QFileDialog::AcceptMode mode, const std::string& title, const std::string& filter,
@@ -131,7 +165,7 @@ class TQtDialogs : public IDialogs {
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDefaultSuffix(DefaultSuffix(filter));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    if (Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     path = dialog.selectedFiles().constFirst().toStdString();
     return true;
   }
@@ -144,7 +178,7 @@ IDialogs* installed = nullptr;
 
 bool IDialogs::PrintSetup(QPrinter& printer) {
   QPrintDialog dialog(&printer, Parent());
-  return dialog.exec() == QDialog::Accepted;
+  return Exec(dialog) == QDialog::Accepted;
 }
 
 IDialogs& Dialogs() { return installed ? *installed : qtDialogs; }
@@ -153,7 +187,19 @@ void SetDialogs(IDialogs* dialogs) { installed = dialogs; }
 
 void SetDialogParent(QWidget* parent) { Parent() = parent; }
 
-bool TScriptedDialogs::Next(const Shown& shown, Answer& answer) {
+namespace {
+
+std::string& PlainCaptionSetting() {
+  static std::string caption;
+  return caption;
+}
+
+}  // namespace
+
+const std::string& PlainCaption() { return PlainCaptionSetting(); }
+void SetPlainCaption(const std::string& caption) { PlainCaptionSetting() = caption; }
+
+TScriptedDialogs::TOutcome TScriptedDialogs::Next(const Shown& shown, Answer& answer) {
   Log.push_back(shown);
   if (Answers.empty()) {
     if (OnUnanswered) {
@@ -162,43 +208,58 @@ bool TScriptedDialogs::Next(const Shown& shown, Answer& answer) {
       std::fprintf(stderr, "Unanswered %s: %s\n", shown.Kind.c_str(), shown.Text.c_str());
       std::abort();
     }
-    return false;
+    return oUnanswered;
   }
   answer = std::move(Answers.front());
   Answers.pop_front();
-  return true;
+  if (!answer.WhileOpen) return oAnswered;
+  const size_t logged = Log.size() - 1;
+  FOpen.push_back(false);
+  answer.WhileOpen();
+  const bool dismissed = FOpen.back();
+  FOpen.pop_back();
+  Log[logged].Dismissed = dismissed;
+  return dismissed ? oDismissed : oAnswered;
+}
+
+void TScriptedDialogs::DismissDialog(int index) {
+  if (index >= 0 && static_cast<size_t>(index) < FOpen.size()) FOpen[static_cast<size_t>(index)] = true;
 }
 
 int TScriptedDialogs::MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons) {
   Answer answer;
-  if (!Next({"MessageDlg", CaptionOf(type).toStdString(), text, {}, type, buttons}, answer)) return mrCancel;
+  switch (Next({"MessageDlg", CaptionOf(type).toStdString(), text, {}, type, buttons}, answer)) {
+    case oUnanswered: return mrCancel;
+    case oDismissed: return EscapeResult(buttons);
+    case oAnswered: break;
+  }
   return answer.Result;
 }
 
 bool TScriptedDialogs::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
   Answer answer;
-  if (!Next({"InputQuery", caption, prompt, value}, answer) || answer.Result != mrOk) return false;
+  if (Next({"InputQuery", caption, prompt, value}, answer) != oAnswered || answer.Result != mrOk) return false;
   value = std::move(answer.Value);
   return true;
 }
 
 bool TScriptedDialogs::OpenFileName(const std::string& title, const std::string& filter, std::string& path) {
   Answer answer;
-  if (!Next({"OpenFileName", title, filter, path}, answer) || answer.Result != mrOk) return false;
+  if (Next({"OpenFileName", title, filter, path}, answer) != oAnswered || answer.Result != mrOk) return false;
   path = std::move(answer.Value);
   return true;
 }
 
 bool TScriptedDialogs::SaveFileName(const std::string& title, const std::string& filter, std::string& path) {
   Answer answer;
-  if (!Next({"SaveFileName", title, filter, path}, answer) || answer.Result != mrOk) return false;
+  if (Next({"SaveFileName", title, filter, path}, answer) != oAnswered || answer.Result != mrOk) return false;
   path = std::move(answer.Value);
   return true;
 }
 
 bool TScriptedDialogs::PrintSetup(QPrinter& printer) {
   Answer answer;
-  if (!Next({"PrintSetup", {}, {}, {}}, answer) || answer.Result != mrOk) return false;
+  if (Next({"PrintSetup", {}, {}, {}}, answer) != oAnswered || answer.Result != mrOk) return false;
   if (!answer.Value.empty()) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(Q(answer.Value));

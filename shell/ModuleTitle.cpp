@@ -1,9 +1,7 @@
-// The plug-in's application title and the scope that puts it in place of the host's display name.
+// The plug-in's application title and the scope in which it captions the plug-in's plain message boxes.
 #include "ModuleTitle.h"
 
 #include "Dialogs.h"
-
-#include <QGuiApplication>
 
 namespace {
 
@@ -24,13 +22,11 @@ void ShowModuleMessage(const std::string& text) {
 
 TTitleScope::TTitleScope() {
   if (TitleSetting().empty()) return;
-  const QString title = QString::fromStdString(TitleSetting());
-  FPrevious = QGuiApplication::applicationDisplayName();
-  if (FPrevious == title) return;
-  QGuiApplication::setApplicationDisplayName(title);
+  FPrevious = platform::PlainCaption();
+  platform::SetPlainCaption(TitleSetting());
   FChanged = true;
 }
 
 TTitleScope::~TTitleScope() {
-  if (FChanged) QGuiApplication::setApplicationDisplayName(FPrevious);
+  if (FChanged) platform::SetPlainCaption(FPrevious);
 }

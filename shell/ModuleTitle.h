@@ -1,8 +1,6 @@
 // The plug-in's application title, and the scope in which it captions the plug-in's plain message boxes.
 #pragma once
 
-#include <QString>
-
 #include <string>
 
 // One per module: each plug-in links its own copy of the shell. Empty until the main window sets it.
@@ -12,8 +10,9 @@ void SetModuleTitle(const std::string& title);
 // A plain message box (no icon, OK) captioned with the module's title.
 void ShowModuleMessage(const std::string& text);
 
-// The host owns the application's display name, which captions plain message boxes; the module's title stands
-// in for it only while this scope lives, around a box of the module's own. Without a title nothing changes.
+// Plain message boxes are captioned with the application's display name, which the host owns; while this scope
+// lives, around a box of the module's own, the module's title captions them instead. The host's display name is
+// never changed (Qt would append it to every later window title). Without a title nothing changes.
 class TTitleScope {
  public:
   TTitleScope();
@@ -22,6 +21,6 @@ class TTitleScope {
   TTitleScope& operator=(const TTitleScope&) = delete;
 
  private:
-  QString FPrevious;
+  std::string FPrevious;
   bool FChanged = false;
 };

@@ -1,6 +1,8 @@
 // The shell's main-window base and the logic of the four entry points over its two window lists.
 #include "PluginWindow.h"
 
+#include <QPointer>
+
 #include <cstring>
 
 void* PluginModule = nullptr;
@@ -89,13 +91,16 @@ intptr_t PluginStart(TMainWindowFactory factory, int32_t hostId, const uint8_t* 
   return window->Handle();
 }
 
-// A host id that names no window, and every message but hcClose, are answered 0.
+// A host id that names no window, and every message but hcClose, are answered 0; so is a close during which the
+// host unloaded the plug-in (zeqPluginDone from inside a close question), which leaves no window to answer for.
 int32_t PluginNotify(int32_t hostId, int32_t message) {
   TPluginWindow* window = HostWindowList;
   while (window && window->FHostId != hostId) window = window->FNextHostWindow;
   if (!window || message != hcClose) return 0;
   UnlinkHostWindow(window);
-  window->close();
+  const QPointer<TPluginWindow> alive(window);
+  window->HostClose();
+  if (!alive) return 0;
   FreeHostParams(window->FParams);
   window->FParams = nullptr;
   return window->SendWindowMessage(hcClose);

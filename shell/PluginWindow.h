@@ -26,6 +26,11 @@ class TPluginWindow : public QWidget {
   // Sends a window message (hcWindowClosed, hcClose) with PluginName; the host's result, HostFailure without a
   // callback.
   int32_t SendWindowMessage(int32_t message);
+
+  // Closes the window at the host's request: its close events have run when this returns, also when a close
+  // of the user's was under way (Qt ignores a second close() then). A window whose close events can wait for the
+  // user overrides it to end that wait; the window may be gone when this returns.
+  virtual void HostClose() { close(); }
 };
 
 // Creates the deliverable's main window; defined by each deliverable (and by tests).

@@ -25,8 +25,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -108,9 +110,35 @@ class TElfFile {
 
 }  // namespace
 
+namespace {
+
+struct TResolvedModule {
+  const void* Base = nullptr;  // load address of the module
+  std::string FileName;        // its full path as it was when the module was loaded
+};
+
+TResolvedModule& ResolvedModule() {
+  static TResolvedModule module;
+  return module;
+}
+
+}  // namespace
+
+// dladdr names a module as it was given to dlopen, which may be relative to the folder of that moment.
+void ResolveModuleFileName(const void* module) {
+  Dl_info info{};
+  if (!module || ::dladdr(module, &info) == 0 || !info.dli_fname || !*info.dli_fname) return;
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(info.dli_fname, error);
+  if (error) return;
+  ResolvedModule() = {info.dli_fbase, full.lexically_normal().string()};
+}
+
 std::string ModuleFileName(const void* module) {
   Dl_info info{};
   if (!module || ::dladdr(module, &info) == 0 || !info.dli_fname) return {};
+  const TResolvedModule& resolved = ResolvedModule();
+  if (resolved.Base && info.dli_fbase == resolved.Base) return resolved.FileName;
   return info.dli_fname;
 }
 
@@ -160,13 +188,53 @@ std::string FormatFileVersion(uint32_t versionMS, uint32_t versionLS) {
 
 TformAbout::TformAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("formAbout"));
-  setFixedSize(ClientWidth, ClientHeight);
   QFont formFont(QStringLiteral("MS Sans Serif"));
   formFont.setPixelSize(13);
   setFont(formFont);
   if (owner) setWindowIcon(owner->windowIcon());
 
-  QFrame* panel1 = MakePanel(this, "Panel1", QRect(0, 0, ClientWidth, ClientHeight));
+  // The labels of Panel3 from top to bottom, with their spacers (no name). A label is as high as its design
+  // height or its font's line height, whichever is more, so that a wider font standing in for Arial keeps its
+  // descenders; the window grows by what they need beyond their design.
+  struct TRow {
+    const char* Name;
+    QString Caption;
+    QFont Font;
+    int Height;
+  };
+  QSettings settings(QStringLiteral("TAVO"), QStringLiteral("VARNEX"));
+  auto address = [&settings](const char* key, const char* fallback) {
+    return settings.value(QString::fromLatin1(key), QString::fromLatin1(fallback)).toString().toStdString();
+  };
+  FWebVarnex = address("WebVarnex", DefaultWebVarnex);
+  FWebZEQ = address("WebZEQ", DefaultWebZEQ);
+  auto hostPart = [](const std::string& address) {
+    const QString host = QUrl(QString::fromStdString(address)).host();
+    return host.isEmpty() ? QString::fromStdString(address) : host;
+  };
+  std::vector<TRow> layout = {
+      {"Panel7", {}, {}, 8},
+      {"LabelName", QStringLiteral("Plugin Name"), ArialFont(18, true), 21},
+      {"LabelVersion", QStringLiteral("Version 0.00"), ArialFont(13, true), 16},
+      {"Panel6", {}, {}, 8},
+      {"LabelCopyright", QString::fromUtf8(Notice1), ArialFont(13, false), 16},
+      {"Panel8", {}, {}, 8},
+      {"LabelCopyright2", QString::fromUtf8(Notice2), ArialFont(11, false), 14},
+      {"Label2", QString::fromUtf8(Notice3), ArialFont(11, false), 14},
+      {"Panel5", {}, {}, 7},
+      {"LabelWebVarnex", hostPart(FWebVarnex), ArialFont(15, true), 18},
+      {"LabelWebZEQ", hostPart(FWebZEQ), ArialFont(15, true), 18},
+  };
+  int grown = 0;
+  for (TRow& row : layout) {
+    if (row.Caption.isNull()) continue;
+    const int needed = std::max(row.Height, QFontMetrics(row.Font).height());
+    grown += needed - row.Height;
+    row.Height = needed;
+  }
+  setFixedSize(ClientWidth, ClientHeight + grown);
+
+  QFrame* panel1 = MakePanel(this, "Panel1", QRect(0, 0, width(), height()));
   panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   panel1->setLineWidth(BevelWidth);
   const QRect inner = panel1->contentsRect();
@@ -181,50 +249,39 @@ TformAbout::TformAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
   panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   panel3->setLineWidth(BevelWidth);
 
-  // The rows of Panel3 fill it from the top, each the full width of its inside.
+  // The rows fill Panel3 from the top, each the full width of its inside.
   const QRect rows = panel3->contentsRect();
   int top = rows.top();
-  auto row = [&](QWidget* control, int height) {
-    control->setGeometry(rows.left(), top, rows.width(), height);
-    top += height;
-    return control;
-  };
-  auto label = [&](const char* name, const QString& caption, const QFont& font, int height) {
-    auto* control = new QLabel(caption, panel3);
-    control->setObjectName(QString::fromLatin1(name));
-    control->setFont(font);
-    control->setTextFormat(Qt::PlainText);
-    control->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    SetTextColour(control, Qt::black);
-    row(control, height);
-    return control;
-  };
-  QSettings settings(QStringLiteral("TAVO"), QStringLiteral("VARNEX"));
-  auto address = [&settings](const char* key, const char* fallback) {
-    return settings.value(QString::fromLatin1(key), QString::fromLatin1(fallback)).toString().toStdString();
-  };
-  FWebVarnex = address("WebVarnex", DefaultWebVarnex);
-  FWebZEQ = address("WebZEQ", DefaultWebZEQ);
-  auto hostPart = [](const std::string& address) {
-    const QString host = QUrl(QString::fromStdString(address)).host();
-    return host.isEmpty() ? QString::fromStdString(address) : host;
-  };
-
-  QFrame* panel7 = MakePanel(panel3, "Panel7", {});
-  row(panel7, 8);
-  LabelName = label("LabelName", QStringLiteral("Plugin Name"), ArialFont(18, true), 21);
-  LabelVersion = label("LabelVersion", QStringLiteral("Version 0.00"), ArialFont(13, true), 16);
-  QFrame* panel6 = MakePanel(panel3, "Panel6", {});
-  row(panel6, 8);
-  QLabel* labelCopyright = label("LabelCopyright", QString::fromUtf8(Notice1), ArialFont(13, false), 16);
-  QFrame* panel8 = MakePanel(panel3, "Panel8", {});
-  row(panel8, 8);
-  QLabel* labelCopyright2 = label("LabelCopyright2", QString::fromUtf8(Notice2), ArialFont(11, false), 14);
-  QLabel* label2 = label("Label2", QString::fromUtf8(Notice3), ArialFont(11, false), 14);
-  QFrame* panel5 = MakePanel(panel3, "Panel5", {});
-  row(panel5, 7);
-  LabelWebVarnex = label("LabelWebVarnex", hostPart(FWebVarnex), ArialFont(15, true), 18);
-  LabelWebZEQ = label("LabelWebZEQ", hostPart(FWebZEQ), ArialFont(15, true), 18);
+  std::vector<QWidget*> controls;
+  for (const TRow& row : layout) {
+    QWidget* control = nullptr;
+    if (row.Caption.isNull()) {
+      control = MakePanel(panel3, row.Name, {});
+    } else {
+      auto* label = new QLabel(row.Caption, panel3);
+      label->setObjectName(QString::fromLatin1(row.Name));
+      label->setFont(row.Font);
+      label->setTextFormat(Qt::PlainText);
+      label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+      SetTextColour(label, Qt::black);
+      control = label;
+    }
+    control->setGeometry(rows.left(), top, rows.width(), row.Height);
+    top += row.Height;
+    controls.push_back(control);
+  }
+  auto labelAt = [&controls](size_t index) { return static_cast<QLabel*>(controls[index]); };
+  QWidget* panel7 = controls[0];
+  LabelName = labelAt(1);
+  LabelVersion = labelAt(2);
+  QWidget* panel6 = controls[3];
+  QLabel* labelCopyright = labelAt(4);
+  QWidget* panel8 = controls[5];
+  QLabel* labelCopyright2 = labelAt(6);
+  QLabel* label2 = labelAt(7);
+  QWidget* panel5 = controls[8];
+  LabelWebVarnex = labelAt(9);
+  LabelWebZEQ = labelAt(10);
 
   // The box stands where the sign stands in the centred first notice line.
   auto* paintBox1 = new TPaintBox(panel3);
@@ -254,6 +311,20 @@ void TformAbout::ShowPluginInfo(void* module) {
   TFileVersionRecord record{};
   if (!ReadFileVersionRecord(fileName, record)) return;
   LabelVersion->setText(QString::fromStdString(FormatFileVersion(record.FileVersionMS, record.FileVersionLS)));
+}
+
+void TformAbout::CentreOnOwner() {
+  const QWidget* owner = parentWidget();
+  if (!owner) return;
+  const QRect frame = owner->window()->frameGeometry();
+  const QRect own = frameGeometry();
+  move(frame.x() + (frame.width() - own.width()) / 2 + (x() - own.x()),
+       frame.y() + (frame.height() - own.height()) / 2 + (y() - own.y()));
+}
+
+void TformAbout::setVisible(bool visible) {
+  if (visible && !isVisible()) CentreOnOwner();
+  QDialog::setVisible(visible);
 }
 
 void TformAbout::StartWindowDrag() {

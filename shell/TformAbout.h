@@ -44,6 +44,10 @@ class TformAbout : public QDialog {
   void PaintBox1Paint(QWidget& box, QPainter& painter);
   // The address that a web label opens.
   std::string WebAddress(const QLabel* label) const;
+  // Puts the window's centre on the centre of its owner's frame; nothing without an owner.
+  void CentreOnOwner();
+  // Each time it is shown the window stands centred on its owner (Qt's own placement guesses the frame).
+  void setVisible(bool visible) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,8 +71,11 @@ struct TFileVersionRecord {
 constexpr uint32_t FileVersionSignature = 0xFEEF04BDu;
 constexpr char FileVersionSection[] = ".varnex_version";
 
-// The file of the loaded module that holds the address; empty when none does.
+// The file of the loaded module that holds the address; empty when none does. For the module resolved at its
+// loading, the full path of that moment; for any other, the name it was loaded by.
 std::string ModuleFileName(const void* module);
+// Resolves the file of the module that holds the address against the current folder, once, when it is loaded.
+void ResolveModuleFileName(const void* module);
 // Reads the record from an ELF file; false when the file has none or cannot be read.
 bool ReadFileVersionRecord(const std::string& fileName, TFileVersionRecord& record);
 // "Version 1.44" for file version 1.4.4.x: the tweak is not shown, minor and patch run together.

@@ -23,8 +23,11 @@ __attribute__((used, section(".varnex_version"))) const TFileVersionRecord Versi
 };
 
 // Runs when the library is loaded. The handle is an address inside the module, which dladdr turns back into
-// the module's file.
-__attribute__((constructor)) void PluginAttach() { PluginModule = static_cast<void*>(&PluginModule); }
+// the module's file; its name is made a full path now, while the folder that it may be relative to holds.
+__attribute__((constructor)) void PluginAttach() {
+  PluginModule = static_cast<void*>(&PluginModule);
+  ResolveModuleFileName(PluginModule);
+}
 
 }  // namespace
 

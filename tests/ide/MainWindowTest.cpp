@@ -2,15 +2,18 @@
 #include "IdeFixture.h"
 
 #include "HostInterface.h"
+#include "ModalDialogs.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit5.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -375,6 +378,24 @@ TEST_F(IdeTest, ASecondCloseDoesNothing) {
   EXPECT_EQ(Dialogs.Log.size(), 1u);
 }
 
+// The plug-in's message boxes leave Qt's display name as the host had it (unset or named), so the window system
+// shows every title exactly as set, before and after a box.
+TEST_F(IdeTest, TheTitleStaysExactAroundAMessageBox) {
+  const bool unsetBefore = DisplayNameUnset();
+  const QString nameBefore = QGuiApplication::applicationDisplayName();
+  ide::TForm1& w = NewWindow();
+  const QString title = QStringLiteral("VARNEX Integrated Development Environment - NewProgram.vxp");
+  EXPECT_EQ(w.windowTitle(), title);
+  Type(w, "GOTO NOWHERE");
+  Dialogs.Queue(mrOk);
+  w.Analyze1Click();
+  ASSERT_EQ(Shown("MessageDlg").size(), 1u);
+  EXPECT_EQ(Dialogs.Log[0].Caption, "Varnex IDE");
+  EXPECT_EQ(w.windowTitle(), title);
+  EXPECT_EQ(DisplayNameUnset(), unsetBefore);
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), nameBefore);
+}
+
 TEST_F(IdeTest, ExitClosesTheWindow) {
   ide::TForm1& w = NewWindow();
   w.show();
@@ -409,6 +430,90 @@ TEST_F(IdeTest, TheShellClosesAUserClosedWindowWithoutASecondMessage) {
   EXPECT_EQ(Dialogs.Log.size(), 1u);
   PluginDone();
   EXPECT_EQ(WindowList, nullptr);
+}
+
+// The user closes an unnamed program's window, and while "Save program ?" is open the host asks to close it:
+// the host's request answers the question No and completes the close, so the host hears hcWindowClosed, then
+// its answer, with the window already hidden and released; the user's answer, queued as Yes, is never taken.
+TEST_F(IdeTest, TheHostsCloseAnswersAnOpenCloseQuestionNo) {
+  SetLastOpened("before");
+  int32_t out = 0;
+  const intptr_t handle = PluginStart(NewIdeWindow, 5, nullptr, &Host, &out);
+  ASSERT_NE(handle, -1);
+  auto* w = reinterpret_cast<ide::TForm1*>(handle);
+  Type(*w, "PRINT 1");
+  std::vector<int32_t> heard;
+  Dialogs.QueueWhileOpen(mrYes, [&] {
+    EXPECT_EQ(PluginNotify(5, hcClose), 0);
+    for (const TWindowMessage& m : Messages()) heard.push_back(m.Message);
+    EXPECT_TRUE(w->FClosed);
+    EXPECT_TRUE(w->isHidden());
+    EXPECT_EQ(w->FRunContext, nullptr);
+    EXPECT_EQ(w->FWatchesWindow, nullptr);
+    EXPECT_EQ(w->FParams, nullptr);
+  });
+  w->close();
+  EXPECT_EQ(heard, (std::vector<int32_t>{hcWindowClosed, hcClose}));
+  ASSERT_EQ(Dialogs.Log.size(), 1u);
+  EXPECT_EQ(Dialogs.Log[0].Text, "Save program ?");
+  EXPECT_TRUE(Dialogs.Log[0].Dismissed);
+  EXPECT_EQ(Count(hcWindowClosed), 1);
+  EXPECT_EQ(Count(hcClose), 1);
+  EXPECT_EQ(Messages()[1].Plugin, handle);
+  EXPECT_EQ(LastOpened(), "");
+  EXPECT_TRUE(w->isHidden());
+  EXPECT_TRUE(std::filesystem::is_empty(ProgramFolder()));
+  PluginDone();
+}
+
+// The same with Qt's own message box, shown modally as the user sees it: the host's request takes the box away.
+TEST_F(IdeTest, TheHostsCloseTakesTheOpenQuestionBoxAway) {
+  int32_t out = 0;
+  const intptr_t handle = PluginStart(NewIdeWindow, 5, nullptr, &Host, &out);
+  ASSERT_NE(handle, -1);
+  auto* w = reinterpret_cast<ide::TForm1*>(handle);
+  Type(*w, "PRINT 1");
+  platform::SetDialogs(nullptr);
+  QString question;
+  WhenModal([&question](QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) question = box->text();
+    PluginNotify(5, hcClose);
+  });
+  w->close();
+  platform::SetDialogs(&Dialogs);
+  EXPECT_EQ(question, "Save program ?");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  ASSERT_EQ(Messages().size(), 2u);
+  EXPECT_EQ(Messages()[0].Message, hcWindowClosed);
+  EXPECT_EQ(Messages()[1].Message, hcClose);
+  EXPECT_TRUE(w->isHidden());
+  PluginDone();
+}
+
+// The host unloads the plug-in while a close question is open, whether the user's close or the host's own
+// request asked it: the question goes with the window and nothing touches the deleted window afterwards; the
+// host's request then has no window left to answer for.
+TEST_F(IdeTest, UnloadingWhileTheCloseQuestionIsOpen) {
+  for (const bool byHost : {false, true}) {
+    SCOPED_TRACE(byHost ? "host close" : "user close");
+    Messages().clear();
+    Dialogs.Log.clear();
+    int32_t out = 0;
+    const intptr_t handle = PluginStart(NewIdeWindow, 5, nullptr, &Host, &out);
+    ASSERT_NE(handle, -1);
+    auto* w = reinterpret_cast<ide::TForm1*>(handle);
+    Type(*w, "PRINT 1");
+    Dialogs.QueueWhileOpen(mrYes, [] { PluginDone(); });
+    if (byHost) {
+      EXPECT_EQ(PluginNotify(5, hcClose), 0);
+    } else {
+      w->close();
+    }
+    EXPECT_EQ(WindowList, nullptr);
+    ASSERT_EQ(Dialogs.Log.size(), 1u);  // no Save As after the queued Yes
+    EXPECT_TRUE(Dialogs.Log[0].Dismissed);
+    EXPECT_TRUE(Messages().empty());
+  }
 }
 
 TEST_F(IdeTest, TheHostsCloseRequestEndsARunInProgress) {

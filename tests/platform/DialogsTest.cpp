@@ -1,5 +1,6 @@
 // The dialog interface: the scripted dialogs' queue and log, and the Qt dialogs driven by a timer.
 #include "Dialogs.h"
+#include "ModalDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -69,6 +70,42 @@ TEST(ScriptedDialogs, UnansweredDialogIsReportedAndCancelled) {
   EXPECT_EQ(dialogs.Log.size(), 2u);
 }
 
+// A dialog dismissed while it is open answers as its Escape key would, whatever answer was queued for it; one
+// opened inside it keeps its own answer.
+TEST(ScriptedDialogs, DismissedWhileOpenAnswersItsEscape) {
+  TScriptedDialogs dialogs;
+  EXPECT_EQ(dialogs.OpenDialogs(), 0);
+  int inner = -1;
+  dialogs.QueueWhileOpen(mrYes, [&] {
+    EXPECT_EQ(dialogs.OpenDialogs(), 1);
+    dialogs.QueueWhileOpen(mrOk, [&] { dialogs.DismissDialog(0); });
+    inner = dialogs.MessageDlg("inner", mtCustom, mbOK | mbCancel);
+  });
+  EXPECT_EQ(dialogs.MessageDlg("Save?", mtConfirmation, mbYes | mbNo), mrNo);
+  EXPECT_EQ(inner, mrOk);
+  EXPECT_EQ(dialogs.OpenDialogs(), 0);
+  ASSERT_EQ(dialogs.Log.size(), 2u);
+  EXPECT_TRUE(dialogs.Log[0].Dismissed);
+  EXPECT_FALSE(dialogs.Log[1].Dismissed);
+
+  struct Case {
+    unsigned Buttons;
+    int Result;
+  };
+  for (const Case& c : {Case{mbOK | mbCancel, mrCancel}, Case{mbYes | mbNo | mbCancel, mrCancel},
+                        Case{mbOK, mrOk}, Case{0, mrOk}, Case{mbYes, mrCancel}}) {
+    dialogs.QueueWhileOpen(mrYes, [&] { dialogs.DismissDialog(0); });
+    EXPECT_EQ(dialogs.MessageDlg("m", mtCustom, c.Buttons), c.Result) << c.Buttons;
+  }
+  dialogs.QueueWhileOpen(mrOk, [&] { dialogs.DismissDialog(0); });
+  dialogs.Answers.back().Value = "/tmp/chosen.vxp";
+  std::string path = "kept";
+  EXPECT_FALSE(dialogs.SaveFileName("Save As", "*.vxp", path));
+  EXPECT_EQ(path, "kept");
+  dialogs.QueueWhileOpen(mrOk, [&] { dialogs.DismissDialog(5); });  // no such dialog: nothing happens
+  EXPECT_EQ(dialogs.MessageDlg("m", mtCustom, mbOK | mbCancel), mrOk);
+}
+
 TEST(ScriptedDialogsDeathTest, UnansweredWithoutHandlerAborts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   TScriptedDialogs dialogs;
@@ -85,19 +122,6 @@ TEST(Dialogs, InstalledImplementationIsUsedUntilRemoved) {
   EXPECT_NE(&Dialogs(), &dialogs);
 }
 
-// Runs action on the modal dialog as soon as it is shown.
-void WhenModal(std::function<void(QWidget*)> action) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, action] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
-      action(modal);
-    }
-  });
-  timer->start();
-}
 
 void ClickButton(QMessageBox* box, const QString& text) {
   for (QAbstractButton* button : box->buttons())
@@ -155,6 +179,33 @@ TEST(QtDialogs, MessageBoxShowsTheButtonsAskedAndReturnsThePressedOne) {
     EXPECT_EQ(shownIcon, c.Icon);
     EXPECT_EQ(shownButtons, c.ButtonCount);
   }
+}
+
+// The outer of two open boxes is dismissed: the inner one stays until it is answered, then the outer returns
+// its Escape answer; a dismissed input box is cancelled.
+TEST(QtDialogs, ADismissedDialogClosesWithItsEscapeAnswer) {
+  SetDialogs(nullptr);
+  int inner = -1;
+  int openInside = -1;
+  WhenModal([&](QWidget*) {
+    openInside = Dialogs().OpenDialogs();
+    WhenModal([&](QWidget* modal) {
+      Dialogs().DismissDialog(0);
+      EXPECT_TRUE(modal->isVisible());
+      ClickButton(qobject_cast<QMessageBox*>(modal), "OK");
+    });
+    inner = Dialogs().MessageDlg("inner", mtCustom, mbOK | mbCancel);
+  });
+  EXPECT_EQ(Dialogs().MessageDlg("Save program ?", mtConfirmation, mbYes | mbNo), mrNo);
+  EXPECT_EQ(openInside, 1);
+  EXPECT_EQ(inner, mrOk);
+  EXPECT_EQ(Dialogs().OpenDialogs(), 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  WhenModal([](QWidget*) { Dialogs().DismissDialog(0); });
+  std::string value = "kept";
+  EXPECT_FALSE(Dialogs().InputQuery("c", "p", value));
+  EXPECT_EQ(value, "kept");
 }
 
 TEST(QtDialogs, InputQueryShowsCaptionPromptAndValue) {

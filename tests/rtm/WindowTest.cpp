@@ -1,9 +1,11 @@
 // The window's make-up: the state table, the logo and the About window.
 #include "RtmFixture.h"
 
+#include "ModalDialogs.h"
 #include "TformAbout.h"
 #include "ZeqLogo.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -28,6 +30,22 @@ TEST_F(RtmWindowTest, ComponentsCarryTheirNames) {
   EXPECT_EQ(form.StartImage.size(), QSize(32, 16));
   EXPECT_EQ(form.StopImage.size(), QSize(32, 16));
   EXPECT_NE(form.StartImage.toImage(), form.StopImage.toImage());
+}
+
+// A message box of the launcher's own leaves Qt's display name as it was, so the window system shows the
+// window's title exactly as set afterwards.
+TEST_F(RtmWindowTest, TheTitleStaysExactAroundAMessageBox) {
+  const bool unsetBefore = DisplayNameUnset();
+  const QString nameBefore = QGuiApplication::applicationDisplayName();
+  rtm::TForm1& form = MakeForm();
+  EXPECT_EQ(form.windowTitle(), "VARNEX Run-Time");
+  Dialogs.Queue(platform::mrOk);
+  EXPECT_FALSE(Choose("missing"));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Dialogs.Log.back().Caption, "VARNEX RTM");
+  EXPECT_EQ(form.windowTitle(), "VARNEX Run-Time");
+  EXPECT_EQ(DisplayNameUnset(), unsetBefore);
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), nameBefore);
 }
 
 QImage Glyph(const QPushButton& button) { return button.icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); }

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -230,7 +233,8 @@ TEST_F(About, MakeUp) {
   icon.fill(Qt::red);
   owner.setWindowIcon(QIcon(icon));
   TformAbout box(&owner);
-  EXPECT_EQ(box.size(), QSize(379, 201));
+  EXPECT_EQ(box.width(), 379);
+  EXPECT_GE(box.height(), 201);
   EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ(box.parentWidget(), &owner);
   EXPECT_EQ(box.windowIcon().cacheKey(), owner.windowIcon().cacheKey());
@@ -245,11 +249,85 @@ TEST_F(About, MakeUp) {
   EXPECT_EQ(box.buttonOK->text(), "OK");
   EXPECT_EQ(box.LabelName->text(), "Plugin Name");
   EXPECT_EQ(box.LabelVersion->text(), "Version 0.00");
-  // The rows fill the inside of Panel3: the first notice line at 56, the last web label ending at its bottom.
   auto* copyright = box.findChild<QLabel*>(QStringLiteral("LabelCopyright"));
-  EXPECT_EQ(copyright->geometry(), QRect(3, 56, 367, 16));
-  EXPECT_EQ(box.LabelWebZEQ->geometry().bottom(), box.findChild<QWidget*>(QStringLiteral("Panel3"))->height() - 4);
   EXPECT_TRUE(copyright->text().contains(QChar(0xA9)));
+}
+
+// The rows of Panel3 in their order, each full width and at least its design height, a label at least its font's
+// line height, one after the other from the top to the bottom of the inside; the window grows by what the labels
+// need beyond their design height. Checked with the font that Arial resolves to here and with other families
+// standing in for it.
+TEST_F(About, RowsKeepTheirOrderAndSpacingAndShowTheirFontsWholeHeight) {
+  struct TRow {
+    const char* Name;
+    int DesignHeight;
+    bool Label;
+  };
+  const TRow rows[] = {{"Panel7", 8, false},         {"LabelName", 21, true},      {"LabelVersion", 16, true},
+                       {"Panel6", 8, false},         {"LabelCopyright", 16, true}, {"Panel8", 8, false},
+                       {"LabelCopyright2", 14, true}, {"Label2", 14, true},         {"Panel5", 7, false},
+                       {"LabelWebVarnex", 18, true}, {"LabelWebZEQ", 18, true}};
+  QStringList standIns = {QString()};
+  for (const char* family : {"Nimbus Sans", "DejaVu Sans", "Droid Sans Fallback", "URW Bookman"})
+    if (QFontDatabase::hasFamily(QString::fromLatin1(family))) standIns << QString::fromLatin1(family);
+  for (const QString& standIn : standIns) {
+    SCOPED_TRACE(standIn.isEmpty() ? std::string("Arial as installed") : standIn.toStdString());
+    struct TStandIn {
+      explicit TStandIn(const QString& family) {
+        if (!family.isEmpty()) QFont::insertSubstitution(QStringLiteral("Arial"), family);
+      }
+      ~TStandIn() { QFont::removeSubstitutions(QStringLiteral("Arial")); }
+    } arial(standIn);
+    TformAbout box(nullptr);
+    const QWidget* panel3 = box.findChild<QWidget*>(QStringLiteral("Panel3"));
+    ASSERT_NE(panel3, nullptr);
+    const QRect inside = panel3->contentsRect();
+    int top = inside.top();
+    int grown = 0;
+    for (const TRow& row : rows) {
+      SCOPED_TRACE(row.Name);
+      const QWidget* control = panel3->findChild<QWidget*>(QString::fromLatin1(row.Name));
+      ASSERT_NE(control, nullptr);
+      EXPECT_EQ(control->geometry().top(), top);
+      EXPECT_EQ(control->x(), inside.left());
+      EXPECT_EQ(control->width(), inside.width());
+      if (row.Label) {
+        EXPECT_GE(control->height(), row.DesignHeight);
+        EXPECT_GE(control->height(), QFontMetrics(control->font()).height());
+      } else {
+        EXPECT_EQ(control->height(), row.DesignHeight);
+      }
+      grown += control->height() - row.DesignHeight;
+      top += control->height();
+    }
+    EXPECT_EQ(top, inside.bottom() + 1);
+    EXPECT_EQ(box.height(), 201 + grown);
+    EXPECT_EQ(box.buttonOK->geometry(), QRect(148, 8, 75, 25));
+    const QWidget* paintBox = box.findChild<QWidget*>(QStringLiteral("PaintBox1"));
+    EXPECT_EQ(paintBox->y(), box.findChild<QWidget*>(QStringLiteral("LabelCopyright"))->y());
+  }
+}
+
+// Shown for an owner, the window's centre stands on the centre of the owner's frame, wherever the owner stands.
+TEST_F(About, StandsCentredOnItsOwner) {
+  for (const QRect& place : {QRect(200, 150, 568, 330), QRect(30, 40, 287, 85), QRect(401, 77, 640, 481)}) {
+    QWidget owner;
+    owner.setGeometry(place);
+    owner.show();
+    QRect ownerFrame;
+    QRect shown;
+    QTimer::singleShot(0, [&] {
+      ASSERT_NE(formAbout, nullptr);
+      ownerFrame = owner.frameGeometry();
+      shown = formAbout->frameGeometry();
+      formAbout->buttonOK->click();
+    });
+    ShowAboutBox(&owner, nullptr);
+    EXPECT_LE(std::abs(2 * shown.x() + shown.width() - (2 * ownerFrame.x() + ownerFrame.width())), 1)
+        << place.x() << "," << place.y();
+    EXPECT_LE(std::abs(2 * shown.y() + shown.height() - (2 * ownerFrame.y() + ownerFrame.height())), 1)
+        << place.x() << "," << place.y();
+  }
 }
 
 TEST_F(About, WebLabelsShowTheHostOfTheirSetting) {
@@ -457,7 +535,7 @@ TEST_F(About, PaintBoxDrawsTheNoticeSign) {
     for (int x = 0; x < image.width(); ++x) ink += image.pixelColor(x, y) != background;
   }
   EXPECT_GT(ink, 0);
-  EXPECT_EQ(paintBox->y(), 56);
+  EXPECT_EQ(paintBox->y(), box->findChild<QWidget*>(QStringLiteral("LabelCopyright"))->y());
   EXPECT_GT(paintBox->x(), 3);
 }
 

@@ -1,9 +1,13 @@
 // A plug-in file as the host sees it: its exports, its version record, and a load-to-unload round trip.
+#include "ModalDialogs.h"
 #include "PluginWindow.h"
 #include "TempDir.h"
 #include "TformAbout.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -133,6 +137,41 @@ TEST(PluginPackage, LoadStartCloseUnload) {
     EXPECT_EQ(message.LParam, 11);
     EXPECT_EQ(message.Data, "VARNEX TST");
   }
+  done();
+}
+
+// The host loads the plug-in by a name relative to its folder and then changes its folder: the About window,
+// shown by the plug-in itself, still finds the file and its version.
+TEST(PluginPackage, LoadedByARelativeNameTheVersionSurvivesAChangeOfFolder) {
+  Messages.clear();
+  struct TFolderBack {
+    std::filesystem::path Previous = std::filesystem::current_path();
+    ~TFolderBack() { std::filesystem::current_path(Previous); }
+  };
+  const std::filesystem::path file(PluginFile);
+  TTempDir elsewhere;
+  const TFolderBack back;
+  std::filesystem::current_path(file.parent_path());
+  TLoadedPlugin plugin("./" + file.filename().string());
+  std::filesystem::current_path(elsewhere.Path(""));
+  auto start = plugin.Entry<TStart>("zeqPluginStart");
+  auto done = plugin.Entry<TDone>("zeqPluginDone");
+  ASSERT_TRUE(start && done);
+  int32_t out = 0;
+  const intptr_t handle = start(3, nullptr, HostCallback, &out);
+  ASSERT_NE(handle, -1);
+  auto* window = reinterpret_cast<TPluginWindow*>(handle);
+
+  QString version;
+  WhenModal([&version](QWidget* modal) {
+    if (auto* label = modal->findChild<QLabel*>(QStringLiteral("LabelVersion"))) version = label->text();
+    static_cast<QDialog*>(modal)->accept();
+  });
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), window->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &press);
+  EXPECT_EQ(version, "Version 2.103");
+  EXPECT_EQ(AboutVersion(window->FModule), "Version 0.00");  // this copy of the shell knows only the name given
   done();
 }
 

@@ -1,7 +1,9 @@
 // A plug-in with the smallest main window, packaged like the deliverables, for the packaging tests.
 #include "PluginWindow.h"
+#include "TformAbout.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 
 const char PluginName[] = "VARNEX TST";
 
@@ -19,6 +21,9 @@ class TTestMainWindow : public TPluginWindow {
     }
     event->accept();
   }
+
+  // A click shows the About window, as the launcher's logo does.
+  void mousePressEvent(QMouseEvent*) override { ShowAboutBox(this, FModule); }
 
  private:
   bool FClosed = false;
