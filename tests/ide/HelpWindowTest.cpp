@@ -1,6 +1,7 @@
 // HelpWindowTest: the Help window's pages, keys and layout, and the manual's chapters and example programs.
 #include "Execute.h"
 #include "Numbers.h"
+#include "PageControl.h"
 #include "Program.h"
 #include "TempDir.h"
 #include "Ticks.h"
@@ -15,8 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,90 @@ TEST_F(HelpWindowTest, EnterAndEscapeClose) {
   }
   help->show();
   Press(Memo("Memo1"), Qt::Key_Down);
+  EXPECT_TRUE(help->isVisible());
+}
+
+// Like Watches and Stack, the window is the owner's transient: the window manager keeps it in front of the owner.
+TEST_F(HelpWindowTest, StaysInFrontOfTheOwner) {
+  owner.show();
+  help->show();
+  ASSERT_NE(help->windowHandle(), nullptr);
+  EXPECT_EQ(help->windowHandle()->transientParent(), owner.windowHandle());
+  // Only these kinds of window are told to the window manager as transient ones.
+  EXPECT_TRUE(help->windowType() == Qt::Dialog || help->windowType() == Qt::Tool) << help->windowType();
+  EXPECT_TRUE(help->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(help->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+// At the window's own width the twelve captions do not fit in one row: every one is shown whole, on several rows,
+// in page order, above the pages.
+TEST_F(HelpWindowTest, TabsWrapOntoRows) {
+  help->show();
+  for (int width : {579, 500, 800}) {
+    SCOPED_TRACE(width);
+    help->resize(width, 436);
+    QApplication::processEvents();
+    ide::TMultiLineTabs* tabs = help->PageControl1->tabBar();
+    EXPECT_GT(tabs->RowCount(), 1);
+    EXPECT_EQ(tabs->height(), tabs->RowCount() * tabs->TabRect(0).height());
+    const QRect bar = tabs->rect();
+    QRect previous;
+    for (int i = 0; i < ide::HelpChapterCount; ++i) {
+      const QRect tab = tabs->TabRect(i);
+      SCOPED_TRACE(Pages[i].Caption);
+      EXPECT_TRUE(bar.contains(tab)) << tab.x() << "," << tab.y() << " " << tab.width() << "x" << tab.height();
+      EXPECT_GE(tab.width(), tabs->fontMetrics().horizontalAdvance(QString::fromLatin1(Pages[i].Caption)));
+      EXPECT_EQ(tabs->TabAt(tab.center()), i);
+      if (i > 0) {
+        EXPECT_FALSE(tab.intersects(previous));
+        EXPECT_TRUE(tab.top() > previous.top() || (tab.top() == previous.top() && tab.left() > previous.left()));
+      }
+      previous = tab;
+    }
+    QWidget* page = help->PageControl1->currentWidget();
+    EXPECT_GE(page->mapTo(help, QPoint(0, 0)).y(), tabs->mapTo(help, QPoint(0, tabs->height())).y());
+  }
+}
+
+TEST_F(HelpWindowTest, TabsByMouseAndKeys) {
+  help->show();
+  help->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+  ide::TMultiLineTabs* tabs = help->PageControl1->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->TabRect(10).center());
+  EXPECT_EQ(help->PageControl1->currentIndex(), 10);
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->TabRect(2).center());
+  EXPECT_EQ(help->PageControl1->currentIndex(), 2);
+
+  // The arrows, Home and End on the focused tabs; they stop at the first and the last page.
+  tabs->setFocus();
+  struct TKey {
+    int Key;
+    int Page;
+  };
+  const TKey keys[] = {{Qt::Key_Right, 3}, {Qt::Key_Down, 4}, {Qt::Key_Left, 3}, {Qt::Key_End, 11},
+                       {Qt::Key_Right, 11}, {Qt::Key_Home, 0}, {Qt::Key_Up, 0}};
+  for (const TKey& k : keys) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(k.Key));
+    EXPECT_EQ(help->PageControl1->currentIndex(), k.Page) << "key " << k.Key;
+  }
+
+  // Ctrl+Tab and Ctrl+PageDown from inside a page go round the pages, the Shift and PageUp forms backwards.
+  Memo("Memo11")->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), Memo("Memo11"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(help->PageControl1->currentIndex(), 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(help->PageControl1->currentIndex(), 2);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(help->PageControl1->currentIndex(), 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(help->PageControl1->currentIndex(), 0);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(help->PageControl1->currentIndex(), 11);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(help->PageControl1->currentIndex(), 0);
+  EXPECT_EQ(help->PageControl1->currentWidget()->objectName(), "TabSheet1");
   EXPECT_TRUE(help->isVisible());
 }
 
