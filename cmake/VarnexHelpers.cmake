@@ -1,8 +1,16 @@
 # Helpers shared by the folders' CMakeLists.
 
-# Warnings as errors on our own code only.
+# Warnings on our own code only; errors with VARNEX_WERROR, which the project's own builds turn on. GCC 12 and 13
+# report overlapping copies inside std::string at -O3 that cannot happen (-Wrestrict): that check is left out there.
 function(varnex_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 14)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
+  if(VARNEX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # A static library of every .cpp in the calling folder.

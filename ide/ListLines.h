@@ -1,4 +1,4 @@
-// ListLines: the list boxes of the Watches and Stack windows, one line per watch or stack item.
+// ListLines: the list boxes of the IDE (error list, Watches and Stack), one line per error, watch or stack item.
 #pragma once
 
 #include "Text.h"
@@ -11,6 +11,14 @@ class QListWidget;
 class QWidget;
 
 namespace ide {
+
+// The height of a list box line in pixels.
+constexpr int ListItemHeight = 15;
+
+// A list box named "ListBox" whose lines are itemHeight pixels high and that shows only whole lines: whatever its
+// height, the part below the last whole line stays empty, and scrolling goes line by line. Like a list box, it has
+// no horizontal scroll bar.
+QListWidget* NewListBox(QWidget* parent, int itemHeight = ListItemHeight);
 
 // Gives a Watches or Stack window its name, caption, size and font, and a list box named "ListBox" that fills it.
 QListWidget* SetUpListWindow(QWidget* window, const char* name, const char* caption, int width, int height);

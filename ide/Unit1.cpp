@@ -3,6 +3,7 @@
 
 #include "Dialogs.h"
 #include "Execute.h"
+#include "ListLines.h"
 #include "ModuleTitle.h"
 #include "ProgramFolder.h"
 #include "Text.h"
@@ -324,8 +325,7 @@ void TForm1::CreateEditor() {
   connect(Memo, &QPlainTextEdit::textChanged, this, &TForm1::MemoChange);
   Lines.Attach(Memo);
 
-  ListBox = new QListWidget(Splitter1);
-  ListBox->setObjectName(QStringLiteral("ListBox"));
+  ListBox = NewListBox(Splitter1);
   ListBox->setMinimumHeight(30);
   connect(ListBox, &QListWidget::itemDoubleClicked, this, &TForm1::ListBoxDblClick);
 

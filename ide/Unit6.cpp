@@ -1,6 +1,8 @@
 // Unit6: the Help window: the manual in twelve chapters on twelve tabs.
 #include "Unit6.h"
 
+#include "PageControl.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFrame>
@@ -9,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <array>
@@ -109,7 +110,10 @@ const char* HelpChapter(int storedIndex) {
   return Chapters()[static_cast<size_t>(storedIndex - 1)].c_str();
 }
 
-TForm6::TForm6(QWidget* owner) : QWidget(owner, Qt::Window) {
+// A dialog-type window is kept in front of its owner by the window manager; it keeps the buttons of a main window.
+TForm6::TForm6(QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                         Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("Form6"));
   setWindowTitle(QStringLiteral("VARNEX Help"));
   resize(579, 436);
@@ -118,10 +122,8 @@ TForm6::TForm6(QWidget* owner) : QWidget(owner, Qt::Window) {
   font.setPixelSize(12);
   setFont(font);
 
-  PageControl1 = new QTabWidget(this);
+  PageControl1 = new TPageControl(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  PageControl1->setUsesScrollButtons(true);
-  PageControl1->setElideMode(Qt::ElideNone);
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));

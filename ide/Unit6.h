@@ -3,7 +3,6 @@
 
 #include <QWidget>
 
-class QTabWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QFrame;
@@ -12,12 +11,14 @@ namespace ide {
 
 constexpr int HelpChapterCount = 12;
 
+class TPageControl;
+
 class TForm6 : public QWidget {
   Q_OBJECT
  public:
   explicit TForm6(QWidget* owner);
 
-  QTabWidget* PageControl1 = nullptr;
+  TPageControl* PageControl1 = nullptr;
   QFrame* Panel1 = nullptr;
   QPushButton* Button1 = nullptr;
 

@@ -19,7 +19,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPolygon>
 #include <QPushButton>
@@ -171,7 +170,8 @@ void TForm1::CreateComponents() {
   ComboBox1->setGeometry(5, 5, 277, 22);
   ComboBox1->setEditText(QStringLiteral("--- Select program --"));
   connect(ComboBox1, &QComboBox::activated, this, [this](int) { ComboBox1Click(); });
-  ComboBox1->lineEdit()->installEventFilter(this);
+  // Keys reach the box itself, which has the focus and passes them on to its line edit directly.
+  ComboBox1->installEventFilter(this);
 
   StartImage = GlyphPair(QColor(0, 128, 0), [](QPainter& p) {
     p.drawPolygon(QPolygon({QPoint(4, 2), QPoint(13, 8), QPoint(4, 14)}));
@@ -281,8 +281,10 @@ void TForm1::FillProgramList() {
   ComboBox1->setEditText(text);
 }
 
+// Disabling the box takes the focus from it, and its line edit then reports a text that equals an item as chosen:
+// that second load, run in the middle of the first one's disabling, is ignored.
 bool TForm1::LoadSelectedProgram() {
-  if (FClosed || !FRunContext) return false;
+  if (FClosed || !FRunContext || FRtmState == rtmLoading) return false;
   SetRtmState(rtmLoading);
   TProgram& prog = *FRunContext->Prog;
   ClearProgram(prog);
@@ -380,7 +382,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ComboBox1->lineEdit() && event->type() == QEvent::KeyPress) {
+  if (watched == ComboBox1 && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       ComboBox1Click();

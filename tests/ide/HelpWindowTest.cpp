@@ -1,6 +1,7 @@
 // HelpWindowTest: the Help window's pages, keys and layout, and the manual's chapters and example programs.
 #include "Execute.h"
 #include "Numbers.h"
+#include "PageControl.h"
 #include "Program.h"
 #include "TempDir.h"
 #include "Ticks.h"
@@ -15,8 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,90 @@ TEST_F(HelpWindowTest, EnterAndEscapeClose) {
   EXPECT_TRUE(help->isVisible());
 }
 
+// Like Watches and Stack, the window is the owner's transient: the window manager keeps it in front of the owner.
+TEST_F(HelpWindowTest, StaysInFrontOfTheOwner) {
+  owner.show();
+  help->show();
+  ASSERT_NE(help->windowHandle(), nullptr);
+  EXPECT_EQ(help->windowHandle()->transientParent(), owner.windowHandle());
+  // Only these kinds of window are told to the window manager as transient ones.
+  EXPECT_TRUE(help->windowType() == Qt::Dialog || help->windowType() == Qt::Tool) << help->windowType();
+  EXPECT_TRUE(help->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(help->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+// At the window's own width the twelve captions do not fit in one row: every one is shown whole, on several rows,
+// in page order, above the pages.
+TEST_F(HelpWindowTest, TabsWrapOntoRows) {
+  help->show();
+  for (int width : {579, 500, 800}) {
+    SCOPED_TRACE(width);
+    help->resize(width, 436);
+    QApplication::processEvents();
+    ide::TMultiLineTabs* tabs = help->PageControl1->tabBar();
+    EXPECT_GT(tabs->RowCount(), 1);
+    EXPECT_EQ(tabs->height(), tabs->RowCount() * tabs->TabRect(0).height());
+    const QRect bar = tabs->rect();
+    QRect previous;
+    for (int i = 0; i < ide::HelpChapterCount; ++i) {
+      const QRect tab = tabs->TabRect(i);
+      SCOPED_TRACE(Pages[i].Caption);
+      EXPECT_TRUE(bar.contains(tab)) << tab.x() << "," << tab.y() << " " << tab.width() << "x" << tab.height();
+      EXPECT_GE(tab.width(), tabs->fontMetrics().horizontalAdvance(QString::fromLatin1(Pages[i].Caption)));
+      EXPECT_EQ(tabs->TabAt(tab.center()), i);
+      if (i > 0) {
+        EXPECT_FALSE(tab.intersects(previous));
+        EXPECT_TRUE(tab.top() > previous.top() || (tab.top() == previous.top() && tab.left() > previous.left()));
+      }
+      previous = tab;
+    }
+    QWidget* page = help->PageControl1->currentWidget();
+    EXPECT_GE(page->mapTo(help, QPoint(0, 0)).y(), tabs->mapTo(help, QPoint(0, tabs->height())).y());
+  }
+}
+
+TEST_F(HelpWindowTest, TabsByMouseAndKeys) {
+  help->show();
+  help->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+  ide::TMultiLineTabs* tabs = help->PageControl1->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->TabRect(10).center());
+  EXPECT_EQ(help->PageControl1->currentIndex(), 10);
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->TabRect(2).center());
+  EXPECT_EQ(help->PageControl1->currentIndex(), 2);
+
+  // The arrows, Home and End on the focused tabs; they stop at the first and the last page.
+  tabs->setFocus();
+  struct TKey {
+    int Key;
+    int Page;
+  };
+  const TKey keys[] = {{Qt::Key_Right, 3}, {Qt::Key_Down, 4}, {Qt::Key_Left, 3}, {Qt::Key_End, 11},
+                       {Qt::Key_Right, 11}, {Qt::Key_Home, 0}, {Qt::Key_Up, 0}};
+  for (const TKey& k : keys) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(k.Key));
+    EXPECT_EQ(help->PageControl1->currentIndex(), k.Page) << "key " << k.Key;
+  }
+
+  // Ctrl+Tab and Ctrl+PageDown from inside a page go round the pages, the Shift and PageUp forms backwards.
+  Memo("Memo11")->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), Memo("Memo11"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(help->PageControl1->currentIndex(), 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(help->PageControl1->currentIndex(), 2);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(help->PageControl1->currentIndex(), 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(help->PageControl1->currentIndex(), 0);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(help->PageControl1->currentIndex(), 11);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(help->PageControl1->currentIndex(), 0);
+  EXPECT_EQ(help->PageControl1->currentWidget()->objectName(), "TabSheet1");
+  EXPECT_TRUE(help->isVisible());
+}
+
 TEST_F(HelpWindowTest, CloseButtonStaysCentred) {
   help->show();
   for (int width : {579, 800, 701, 500}) {
@@ -238,6 +323,10 @@ TEST(HelpChapters, WorkedExamplesHold) {
        "A = 0 : IF A = 1 THEN IF B = 1 THEN X = 1 ELSE X = 2 ELSE X = 3", "X", "2", nullptr},
       {4, "no value of A and B reaches X = 3", "A = 1 : B = 0 : IF A = 1 THEN IF B = 1 THEN X = 1 ELSE X = 2 ELSE X = 3",
        "X", "2", nullptr},
+      {4, "FOR F = 144 TO 146 STEP 0.025 ends at 145.975", "FOR F = 144 TO 146 STEP 0.025 : L = F : NEXT F", "L",
+       "145.975", nullptr},
+      {4, "FOR I = 0 TO 80 : F = 144 + I * 0.025", "FOR I = 0 TO 80 : F = 144 + I * 0.025 : NEXT I", "F", "146",
+       nullptr},
       {4, "LABEL 010 is not", "GOTO 10\nLABEL 010", "X", "", "Error 18: Unknown label"},
       {4, "START A$ passes the check but stops with \"'(' expected here\"", "A$ = \"x\" : START A$", "X", "",
        "Error 5: '(' expected here"},
@@ -347,7 +436,8 @@ uint32_t FastClock() {
   return now += 1000;
 }
 
-class HelpExampleRun : public ::testing::TestWithParam<size_t> {
+// Runs programs in a folder of their own, against a clock that makes every DELAY short.
+class HelpRun : public ::testing::Test {
  protected:
   QWidget owner;
   std::array<uint8_t, HostParamsMinSize> params{};
@@ -365,7 +455,22 @@ class HelpExampleRun : public ::testing::TestWithParam<size_t> {
     std::filesystem::current_path(folder);
     platform::SetTickSource(nullptr);
   }
+
+  // Compiles the lines and runs them to the end, at most steps commands; the result of the last one.
+  static int Run(TExecute& run, const std::vector<std::string>& lines, int steps) {
+    for (const std::string& line : lines) {
+      if (!run.Prog->AddLine(line)) {
+        ADD_FAILURE() << line << ": " << ErrorText(run.Prog->Parser);
+        return -1;
+      }
+    }
+    int result = 0;
+    for (int i = 0; i < steps && result == 0; ++i) result = ExecuteCommand(run);
+    return result;
+  }
 };
+
+class HelpExampleRun : public HelpRun, public ::testing::WithParamInterface<size_t> {};
 
 // Each program runs against a receiver without an error: the endless ones for a good while, the others to END.
 TEST_P(HelpExampleRun, RunsWithoutError) {
@@ -375,9 +480,7 @@ TEST_P(HelpExampleRun, RunsWithoutError) {
   const bool endless = index < 2;
   const bool needsReceiver = index < 4;
   TExecute run(&owner, params.data(), needsReceiver ? &ExampleHost : nullptr);
-  for (const std::string& line : programs[index]) ASSERT_TRUE(run.Prog->AddLine(line)) << line;
-  int result = 0;
-  for (int i = 0; i < 200000 && result == 0; ++i) result = ExecuteCommand(run);
+  const int result = Run(run, programs[index], 200000);
   ASSERT_NE(result, -1) << ErrorText(run) << " at line " << run.Prog->LineIndex + 1 << ", command "
                         << run.Prog->CommandIndex + 1;
   EXPECT_EQ(result, endless ? 0 : 1);
@@ -413,5 +516,64 @@ TEST_P(HelpExampleRun, RunsWithoutError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, HelpExampleRun, ::testing::Range<size_t>(0, 6));
+
+// ---- the short programs of the other chapters ----
+
+// The lines of a chapter from the one that equals first, count of them.
+std::vector<std::string> ChapterLines(int chapter, const std::string& first, size_t count) {
+  std::istringstream in(ide::HelpChapter(chapter));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (lines.empty() && line != first) continue;
+    lines.push_back(line);
+    if (lines.size() == count) break;
+  }
+  return lines;
+}
+
+// A receiver with one strong signal, on 121.5 MHz.
+int32_t OneSignalHost(intptr_t, int32_t message, int32_t wparam, int32_t, void*) {
+  static int32_t hertz = 0;
+  if (message == hcSetFrequency) hertz = wparam;
+  if (message == hcGetValue && wparam == hcSignal) return hertz == 121500000 ? 90 : 10;
+  return 0;
+}
+
+using HelpChapterRun = HelpRun;
+
+// Each program as the chapter prints it, and the Console lines it gives, which the text around it describes.
+TEST_F(HelpChapterRun, ShortProgramsPrintWhatTheChapterSays) {
+  struct TCase {
+    int Chapter;
+    const char* FirstLine;
+    size_t Lines;
+    THostCallback Host;
+    std::vector<std::string> Console;
+    const char* Sentence;  // the chapter's words about the output, or nullptr
+  };
+  std::vector<std::string> oneToTen;
+  for (int i = 1; i <= 10; ++i) oneToTen.push_back(std::to_string(i));
+  const TCase cases[] = {
+      {4, "FOR I = 1 TO 10 : PRINT STR$(I) : NEXT I", 1, nullptr, oneToTen, nullptr},
+      {7, "F$ = \"log.txt\" : N = 0 : OPENREAD(F$)", 4, nullptr, {"3 lines"}, "Counting the lines of a file:"},
+      {8, "FOR I = 0 TO 760 : F = 118 + I * 0.025 : RFREQ = F : DELAY 50 : IF RSS > 60 THEN PRINT STR$(F) + \": \" + "
+          "STR$(RSS)",
+       2, &OneSignalHost, {"121.5: 90"}, "Each line it prints reads like 121.5: 90."},
+  };
+  dir.Write("log.txt", "one\ntwo\nthree\n");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.FirstLine);
+    const std::vector<std::string> lines = ChapterLines(c.Chapter, c.FirstLine, c.Lines);
+    ASSERT_EQ(lines.size(), c.Lines) << "chapter " << c.Chapter << " no longer has this program";
+    if (c.Sentence) {
+      EXPECT_NE(std::string(ide::HelpChapter(c.Chapter)).find(c.Sentence), std::string::npos) << c.Sentence;
+    }
+    TExecute run(&owner, params.data(), c.Host);
+    ASSERT_EQ(Run(run, lines, 100000), 1) << ErrorText(run);
+    std::vector<std::string> console;
+    for (int i = 0; i < run.Console->Lines.Count(); ++i) console.push_back(run.Console->Lines.Get(i));
+    EXPECT_EQ(console, c.Console);
+  }
+}
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Listing the program folder and loading a program: names, folders, the line read and compile failures.
 #include "RtmFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QTest>
 
 #include <dirent.h>
 
@@ -172,15 +174,54 @@ INSTANTIATE_TEST_SUITE_P(
         TNameCase{"beta", "VARNEX programs/Beta.vxp", "./VARNEX programs/beta.vxp"},
         TNameCase{"sub/Beta.vxp", "sub/Beta.vXp", ""}));
 
-TEST_F(RtmLoadTest, EnterLoadsTheTypedText) {
-  WriteProgram("ab.vxp", {"PRINT \"typed\""});
+// Typed into the box and ended with Enter, as the keys travel: to the focused box, not to its line edit.
+TEST_F(RtmLoadTest, EnterLoadsTheTypedName) {
+  WriteProgram("Old.vxp", {"PRINT \"old\""});
+  WriteFile("sub/prog.vxp", "PRINT \"relative\"\r\n");
+  WriteFile("VARNEX programs/sub/prog.vxp", "PRINT \"in the program folder\"\r\n");
   rtm::TForm1& form = MakeForm();
-  form.ComboBox1->setEditText(QStringLiteral("ab"));
-  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QCoreApplication::sendEvent(form.ComboBox1->lineEdit(), &enter);
-  EXPECT_EQ(form.RtmState(), rtm::rtmReady);
-  EXPECT_EQ(Prog().Count(), 1u);
-  EXPECT_EQ(form.ComboBox1->count(), 1);  // the typed text is not added to the list
+  // Saved after the list was made: no item has its name.
+  WriteProgram("ab.vxp", {"PRINT \"two letters\"", "PRINT \"2\""});
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  struct TTyped {
+    const char* Text;
+    const char* FirstLine;
+    size_t Lines;
+  };
+  const TTyped typed[] = {
+      {"Old", "PRINT \"old\"", 1},
+      {"ab", "PRINT \"two letters\"\r\n", 2},     // the extension and the program folder
+      {"sub/prog", "PRINT \"relative\"\r\n", 1},  // a folder part: relative to the current folder
+      {"Old.VXP", "PRINT \"old\"", 1},
+  };
+  for (const TTyped& t : typed) {
+    SCOPED_TRACE(t.Text);
+    form.ComboBox1->setFocus();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focused, QString::fromLatin1(t.Text));
+    ASSERT_EQ(form.ComboBox1->currentText().toStdString(), t.Text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(form.RtmState(), rtm::rtmReady);
+    ASSERT_EQ(Prog().Count(), t.Lines);
+    EXPECT_EQ(Prog().Lines[0].Text, t.FirstLine);
+    EXPECT_EQ(form.ComboBox1->currentText().toStdString(), t.Text);
+    // The box is ready for the next name.
+    EXPECT_TRUE(form.ComboBox1->lineEdit()->isEnabled());
+  }
+  EXPECT_EQ(Items(form), std::vector<std::string>{"Old"}) << "typed names are not added to the list";
+  EXPECT_TRUE(Messages().empty());
+  // A name that is not there: the message names the file, and nothing stays loaded.
+  form.ComboBox1->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(form.RtmState(), rtm::rtmNoProgram);
+  EXPECT_EQ(Prog().Count(), 0u);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to open the program ./VARNEX programs/zz.vxp"});
 }
 
 TEST_F(RtmLoadTest, BrowseOpensTheChosenFullNameUnchanged) {
