@@ -12,68 +12,55 @@
 
 namespace {
 
-// Nesting level of the evaluation in progress. The interpreter runs on the GUI thread only, and nested
-// evaluations (parentheses, NOT, arguments, index lists) all pass through the guard below.
-int EvalDepth = 0;
-
-// Scratch of one variable read: the name (Token is overwritten by the reads that follow it) and the index
-// array. One per nesting level, kept from one read to the next, so that a read allocates nothing once warm.
-struct TReadFrame {
-  std::string Name;
-  TIndexArray Indices;
-};
-TReadFrame ReadFrames[MaxEvalDepth + 2];
-
-TReadFrame& CurrentFrame() {
-  const int depth = EvalDepth < 0 ? 0 : (EvalDepth > MaxEvalDepth + 1 ? MaxEvalDepth + 1 : EvalDepth);
-  return ReadFrames[depth];
+TReadFrame& CurrentFrame(TVariables& v) {
+  TEvalState& state = v.Eval;
+  if (!state.Frames) state.Frames = std::make_unique<TReadFrame[]>(MaxEvalDepth + 2);
+  const int depth = state.Depth < 0 ? 0 : (state.Depth > MaxEvalDepth + 1 ? MaxEvalDepth + 1 : state.Depth);
+  return state.Frames[depth];
 }
 
 // Enters one nesting level; fails with "Stack overflow" beyond MaxEvalDepth levels.
 class TDepthGuard {
  public:
-  explicit TDepthGuard(TVariables& v) : ok_(EvalDepth <= MaxEvalDepth) {
-    ++EvalDepth;
+  explicit TDepthGuard(TVariables& v) : depth_(v.Eval.Depth), ok_(depth_ <= MaxEvalDepth) {
+    ++depth_;
     if (!ok_) SetError(v, erStackOverflow, 1);
   }
   TDepthGuard(const TDepthGuard&) = delete;
   TDepthGuard& operator=(const TDepthGuard&) = delete;
-  ~TDepthGuard() { --EvalDepth; }
+  ~TDepthGuard() { --depth_; }
   bool Ok() const { return ok_; }
 
  private:
+  int& depth_;
   bool ok_;
 };
 
-// The last token read and put back, kept so that the next read, which always starts at the same place,
-// costs nothing. Only reads of this file use it, and none is pending while other code runs (word functions
-// are entered right after a read, every entry point drops it on return), so between the put-back and the
-// next read neither Text nor Token can have changed.
-struct TPutBack {
-  const TTerminals* Owner = nullptr;
-  int32_t At = 0;
-  int32_t Next = 0;
-  int Code = 0;
-};
-TPutBack Pending;
-
+// The put-back token is used only by the reads of this file, and none is held while other code runs (word
+// functions are entered right after a read, every entry point drops it on return), so between the put-back
+// and the next read neither Text nor Token can have changed.
 inline int Read(TVariables& v) {
-  if (Pending.Owner == &v && Pending.At == v.Cursor) {
-    Pending.Owner = nullptr;
-    v.Cursor = Pending.Next;
-    return Pending.Code;
+  TEvalState& state = v.Eval;
+  if (state.Held && state.At == v.Cursor) {
+    state.Held = false;
+    v.Cursor = state.Next;
+    return state.Code;
   }
-  Pending.Owner = nullptr;
+  state.Held = false;
   return ScanToken(v);
 }
 
 // Sets Cursor back to before, where the token of that code was read.
 inline void PutBack(TVariables& v, int32_t before, int code) {
-  Pending = {&v, before, v.Cursor, code};
+  TEvalState& state = v.Eval;
+  state.Held = true;
+  state.At = before;
+  state.Next = v.Cursor;
+  state.Code = code;
   v.Cursor = before;
 }
 
-inline void DropPutBack() { Pending.Owner = nullptr; }
+inline void DropPutBack(TVariables& v) { v.Eval.Held = false; }
 
 inline bool Equals(const std::string& token, const char* word, size_t length) {
   return token.size() == length && std::memcmp(token.data(), word, length) == 0;
@@ -288,7 +275,7 @@ double NumericName(TVariables& v) {
     case nwEof: return FuncEof(v);
     case nwNone: break;
   }
-  TReadFrame& frame = CurrentFrame();
+  TReadFrame& frame = CurrentFrame(v);
   frame.Name = v.Token;
   // Every receiver read word begins with R; EOF, the only word after them, has been tried above.
   if (frame.Name[0] == 'R') {
@@ -314,7 +301,7 @@ std::string StringName(TVariables& v) {
     case swRead: return FuncRead(v);
     case swNone: break;
   }
-  TReadFrame& frame = CurrentFrame();
+  TReadFrame& frame = CurrentFrame(v);
   frame.Name = v.Token;
   // RMODE$, RMOD$, RM$ (tried after FORMAT$) and RXMODEL$, RXSERNUM$, RXSN$ (after READ$) all begin with R.
   if (frame.Name[0] == 'R') {
@@ -542,7 +529,7 @@ auto Entry(TVariables& v, Level level) -> decltype(level(v)) {
     SetError(v, erNotEnoughMemory, 1);
     result = {};
   }
-  DropPutBack();
+  DropPutBack(v);
   return result;
 }
 
@@ -563,7 +550,7 @@ int32_t EvalIndexList(TVariables& v, TIndexArray& place) {
 }
 
 bool ReadListOpen(TVariables& v) {
-  DropPutBack();
+  DropPutBack(v);
   if (ScanToken(v) == '(') return true;
   SetError(v, erLParenExpected, 1);
   return false;
