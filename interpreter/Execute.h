@@ -65,6 +65,12 @@ struct TVariables : TTerminals {
   void Destroy();
 };
 
+// The token tape of one command, made at its second run and kept while the command's text stays the same.
+struct TCommandTape {
+  uint32_t Runs = 0;
+  std::unique_ptr<TTokenTape> Tape;
+};
+
 // The run context of a main window.
 struct TExecute : TVariables {
   uint32_t DelayUntil = 0;   // GetTickCount deadline of a pending DELAY; 0 = none
@@ -73,12 +79,27 @@ struct TExecute : TVariables {
   // The index array (a TIndexArray) of the command handlers' targets and dimensions, kept from one command to
   // the next so that an element assignment allocates nothing.
   std::unique_ptr<int32_t[]> Indices;
+  // The tapes of the commands run, by line and command. A tape is checked against its command's text before it
+  // is used, so a changed program costs no more than a new tape. Without tapes (UseTapes false) every command is
+  // scanned from its text; the results are the same either way.
+  std::vector<std::vector<TCommandTape>> Tapes;
+  bool UseTapes = true;
 
   TExecute(QWidget* plugin, THostParams params, THostCallback callback);
   ~TExecute();
 };
 
 void ResetRunContext(TExecute& context);
+
+// Works out the evaluator's part of a tape's tokens: the word of each name, the value of each number.
+void PrepareTape(TTokenTape& tape);
+
+// The text of the token just read, for the rest of the command: the tape's copy, or else a copy in scratch.
+inline const std::string& KeepToken(const TTerminals& s, std::string& scratch) {
+  if (s.Taped) return s.Taped->Text;
+  scratch = s.Token;
+  return scratch;
+}
 
 // Statement execution: 0 = done or waiting, 1 = end of program, -1 = error in ErrorCode.
 int ExecuteCommand(TExecute& context);

@@ -159,7 +159,8 @@ bool ReadTargetIndices(TExecute& e, int32_t& count) {
 // [LET] target[[index, ...]] = value
 void ExecLet(TExecute& e) {
   const int kind = ScanToken(e);
-  const std::string target = e.Token;
+  std::string scratch;
+  const std::string& target = KeepToken(e, scratch);
   const int32_t afterTarget = e.Cursor;
   int32_t count = 0;
   if (!ReadTargetIndices(e, count)) return;
