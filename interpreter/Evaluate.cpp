@@ -475,7 +475,7 @@ bool RunPlain(TVariables& v, double& value) {
   // Where the levels stop, they have read the token there and put it back; Token holds the text of that
   // token, or else of the factor before it.
   const TTapeToken& stop = tokens[run.I];
-  v.Token = stop.HasText ? stop.Text : tokens[run.I - 1].Text;
+  AssignToken(v.Token, stop.HasText ? stop.Text : tokens[run.I - 1].Text);
   v.Taped = &stop;
   v.Cursor = stop.Start;
   v.Eval.Held = true;

@@ -163,8 +163,14 @@ void ExecLet(TExecute& e) {
   const std::string& target = KeepToken(e, scratch);
   const int32_t afterTarget = e.Cursor;
   int32_t count = 0;
-  if (!ReadTargetIndices(e, count)) return;
-  if (ScanToken(e) != '=') {
+  // The token after the name is read once: either the "[" of the indices or, most often, the "=".
+  int next = ScanToken(e);
+  if (next == '[') {
+    e.Cursor = afterTarget;
+    if (!ReadTargetIndices(e, count)) return;
+    next = ScanToken(e);
+  }
+  if (next != '=') {
     SetError(e, erEqualExpected, afterTarget);
     return;
   }

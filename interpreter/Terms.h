@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,11 +99,26 @@ struct TTokenTape {
 
   explicit TTokenTape(std::string_view text);
   bool Holds(std::string_view text) const {
-    return Loaded.size() == text.size() + 2 && Loaded.compare(0, text.size(), text) == 0;
+    if (Loaded.size() != text.size() + 2) return false;
+    // Command texts are short: compared in words of eight bytes, without a call.
+    const char* a = Loaded.data();
+    const char* b = text.data();
+    size_t n = text.size();
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      if (x != y) return false;
+    }
+    for (; n > 0; --n)
+      if (*a++ != *b++) return false;
+    return true;
   }
-  // The token read from cursor, looked for first at index hint; nullptr when none starts there.
+  // The token read from cursor, looked for first at index hint (the token after the last one read) and just
+  // before it (the last one, read again after it was put back); nullptr when none starts there.
   const TTapeToken* Find(int32_t cursor, size_t hint) const {
     if (hint < Tokens.size() && Tokens[hint].Start == cursor) return &Tokens[hint];
+    if (hint > 0 && hint <= Tokens.size() && Tokens[hint - 1].Start == cursor) return &Tokens[hint - 1];
     return Search(cursor);
   }
 
@@ -133,6 +149,19 @@ struct TTerminals {
 // carry text.
 int ScanText(TTerminals& scanner);
 
+// Token = text; a short text that fits copies without a call.
+inline void AssignToken(std::string& token, const std::string& text) {
+  const size_t n = text.size();
+  if (n <= 8 && token.size() >= n) {
+    char* to = token.data();
+    const char* from = text.data();
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    token.resize(n);
+  } else {
+    token = text;
+  }
+}
+
 // The token of the attached tape that starts at Cursor, or nullptr.
 inline const TTapeToken* TapeToken(const TTerminals& s) {
   if (!s.Tape) return nullptr;
@@ -145,7 +174,7 @@ inline int ScanToken(TTerminals& s) {
   if (s.Tape) {
     if (const TTapeToken* t = TapeToken(s)) {
       s.Cursor = t->Next;
-      if (t->HasText) s.Token = t->Text;
+      if (t->HasText) AssignToken(s.Token, t->Text);
       s.Taped = t;
       return t->Code;
     }
