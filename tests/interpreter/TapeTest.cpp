@@ -212,6 +212,10 @@ TEST_F(TapeRunTest, ProgramsRunAsFromTheirText) {
       {"FOR I = 1 TO 3 : STOP : W = W + 1 : NEXT I"},
       {"FOR I = 1 TO 6 : X = (I < 3) * 2 : IF NOT X = 1 THEN V = -I * 2 : NEXT I"},
       {"FOR I = 1 TO 3 : DELAY I - 1 : NEXT I"},
+      {"FOR I = 1 TO 3 : RVOL = I : RMODE$ = \"AM\" : M$ = RMODE$ : A$ = \"x\" + M$ : NEXT I"},
+      {"DIM B(3)", "FOR I = 0 TO 4 : B[I] = I : C = B[I] * 2 : NEXT I"},
+      {"FOR I = 1 TO 3 : X = ZZ + I : Y = X / (I - 2) : NEXT I"},
+      {"@TOP : N = N + 1 : IF N < 5 THEN GOTO TOP", "PRINT STR$(N)"},
   };
   for (const auto& program : programs) {
     SCOPED_TRACE(program.front());
