@@ -5,11 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+// Counts the allocations of this test program while counting is on.
+namespace {
+bool CountAllocations = false;
+long Allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (CountAllocations) ++Allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -220,6 +236,24 @@ TEST_F(TapeRunTest, ProgramsRunAsFromTheirText) {
   for (const auto& program : programs) {
     SCOPED_TRACE(program.front());
     Compare(program);
+  }
+}
+
+TEST_F(ExecuteFixture, AWarmLoopAllocatesNothing) {
+  Compile({"DIM A(4) : A[2] = 0.5", "FOR I = 1 TO 100000 : X = X + A[2] * I : Y = SQR(X) - (I + 1) / 2",
+           "IF Y > 1E300 OR X < 0 THEN X = 0", "Z = ABS(Y) : NEXT I"});
+  // From the tapes, then scanned from the text.
+  for (const bool tapes : {true, false}) {
+    SCOPED_TRACE(tapes ? "tapes" : "text");
+    e.UseTapes = tapes;
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(Step(), 0);
+    Allocations = 0;
+    CountAllocations = true;
+    int result = 0;
+    for (int i = 0; i < 2000 && result == 0; ++i) result = Step();
+    CountAllocations = false;
+    EXPECT_EQ(result, 0) << ErrorText(e);
+    EXPECT_EQ(Allocations, 0);
   }
 }
 
