@@ -141,7 +141,8 @@ struct TTerminals {
 
   // Loads a text for scanning: Text = text + two blanks, Cursor 1, no error.
   void Load(std::string_view text);
-  // Loads the text of a tape and attaches the tape.
+  // Loads the text of a tape and attaches the tape, which the evaluator reads only once PrepareTape has
+  // worked out its part (Execute.h).
   void Load(const TTokenTape& tape);
 };
 
