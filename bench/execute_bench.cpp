@@ -9,8 +9,10 @@
 namespace {
 
 // One iteration is one call of ExecuteCommand; a program that ends starts again from its first line.
+// The ones named .../text scan every command from its text, as before the commands kept their tapes.
 void Run(benchmark::State& state, std::initializer_list<std::string_view> lines) {
   TExecute e(nullptr, nullptr, nullptr);
+  e.UseTapes = state.range(0) != 0;
   for (std::string_view line : lines) {
     if (!e.Prog->AddLine(line)) {
       state.SkipWithError("the program does not compile");
@@ -53,11 +55,12 @@ void DimInSubroutine(benchmark::State& state) {
   Run(state, {"FOR I = 1 TO 3000000 : GOSUB D : NEXT I : END", "@D : DIM T(3, 3) : RETURN"});
 }
 
-BENCHMARK(OneLineLoop);
-BENCHMARK(ThreeLineLoop);
-BENCHMARK(GosubLoop);
-BENCHMARK(LoopAmongVariables);
-BENCHMARK(ArrayLoop);
-BENCHMARK(DimInSubroutine);
+// Arg 1: commands run from their tapes (the interpreter's way); arg 0: scanned from their text.
+BENCHMARK(OneLineLoop)->Arg(1)->Arg(0);
+BENCHMARK(ThreeLineLoop)->Arg(1)->Arg(0);
+BENCHMARK(GosubLoop)->Arg(1)->Arg(0);
+BENCHMARK(LoopAmongVariables)->Arg(1)->Arg(0);
+BENCHMARK(ArrayLoop)->Arg(1)->Arg(0);
+BENCHMARK(DimInSubroutine)->Arg(1)->Arg(0);
 
 }  // namespace

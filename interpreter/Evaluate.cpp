@@ -12,68 +12,55 @@
 
 namespace {
 
-// Nesting level of the evaluation in progress. The interpreter runs on the GUI thread only, and nested
-// evaluations (parentheses, NOT, arguments, index lists) all pass through the guard below.
-int EvalDepth = 0;
-
-// Scratch of one variable read: the name (Token is overwritten by the reads that follow it) and the index
-// array. One per nesting level, kept from one read to the next, so that a read allocates nothing once warm.
-struct TReadFrame {
-  std::string Name;
-  TIndexArray Indices;
-};
-TReadFrame ReadFrames[MaxEvalDepth + 2];
-
-TReadFrame& CurrentFrame() {
-  const int depth = EvalDepth < 0 ? 0 : (EvalDepth > MaxEvalDepth + 1 ? MaxEvalDepth + 1 : EvalDepth);
-  return ReadFrames[depth];
+TReadFrame& CurrentFrame(TVariables& v) {
+  TEvalState& state = v.Eval;
+  if (!state.Frames) state.Frames = std::make_unique<TReadFrame[]>(MaxEvalDepth + 2);
+  const int depth = state.Depth < 0 ? 0 : (state.Depth > MaxEvalDepth + 1 ? MaxEvalDepth + 1 : state.Depth);
+  return state.Frames[depth];
 }
 
 // Enters one nesting level; fails with "Stack overflow" beyond MaxEvalDepth levels.
 class TDepthGuard {
  public:
-  explicit TDepthGuard(TVariables& v) : ok_(EvalDepth <= MaxEvalDepth) {
-    ++EvalDepth;
+  explicit TDepthGuard(TVariables& v) : depth_(v.Eval.Depth), ok_(depth_ <= MaxEvalDepth) {
+    ++depth_;
     if (!ok_) SetError(v, erStackOverflow, 1);
   }
   TDepthGuard(const TDepthGuard&) = delete;
   TDepthGuard& operator=(const TDepthGuard&) = delete;
-  ~TDepthGuard() { --EvalDepth; }
+  ~TDepthGuard() { --depth_; }
   bool Ok() const { return ok_; }
 
  private:
+  int& depth_;
   bool ok_;
 };
 
-// The last token read and put back, kept so that the next read, which always starts at the same place,
-// costs nothing. Only reads of this file use it, and none is pending while other code runs (word functions
-// are entered right after a read, every entry point drops it on return), so between the put-back and the
-// next read neither Text nor Token can have changed.
-struct TPutBack {
-  const TTerminals* Owner = nullptr;
-  int32_t At = 0;
-  int32_t Next = 0;
-  int Code = 0;
-};
-TPutBack Pending;
-
+// The put-back token is used only by the reads of this file, and none is held while other code runs (word
+// functions are entered right after a read, every entry point drops it on return), so between the put-back
+// and the next read neither Text nor Token can have changed.
 inline int Read(TVariables& v) {
-  if (Pending.Owner == &v && Pending.At == v.Cursor) {
-    Pending.Owner = nullptr;
-    v.Cursor = Pending.Next;
-    return Pending.Code;
+  TEvalState& state = v.Eval;
+  if (state.Held && state.At == v.Cursor) {
+    state.Held = false;
+    v.Cursor = state.Next;
+    return state.Code;
   }
-  Pending.Owner = nullptr;
+  state.Held = false;
   return ScanToken(v);
 }
 
 // Sets Cursor back to before, where the token of that code was read.
 inline void PutBack(TVariables& v, int32_t before, int code) {
-  Pending = {&v, before, v.Cursor, code};
+  TEvalState& state = v.Eval;
+  state.Held = true;
+  state.At = before;
+  state.Next = v.Cursor;
+  state.Code = code;
   v.Cursor = before;
 }
 
-inline void DropPutBack() { Pending.Owner = nullptr; }
+inline void DropPutBack(TVariables& v) { v.Eval.Held = false; }
 
 inline bool Equals(const std::string& token, const char* word, size_t length) {
   return token.size() == length && std::memcmp(token.data(), word, length) == 0;
@@ -84,15 +71,6 @@ inline bool IsWord(const std::string& token, const char (&word)[N]) {
   return Equals(token, word, N - 1);
 }
 
-// Reads a token; when it is not the word it is put back.
-template <size_t N>
-inline bool ReadWord(TVariables& v, const char (&word)[N]) {
-  const int32_t before = v.Cursor;
-  const int code = Read(v);
-  if (code == tkIdent && IsWord(v.Token, word)) return true;
-  PutBack(v, before, code);
-  return false;
-}
 
 enum TNumWord {
   nwNone,
@@ -213,6 +191,32 @@ double NumberValue(const std::string& token) {
   return platform::Atof(token);
 }
 
+// The words of the operators, as a tape keeps them for a name (after the numeric words).
+enum TOperatorWord : uint8_t { owOr = nwEof + 1, owAnd, owNot };
+
+uint8_t NameWord(const std::string& t) {
+  if (IsWord(t, "OR")) return owOr;
+  if (IsWord(t, "AND")) return owAnd;
+  if (IsWord(t, "NOT")) return owNot;
+  return NumWord(t);
+}
+
+// The numeric word of the name just read.
+inline TNumWord ReadNumWord(const TVariables& v) {
+  if (!v.Taped) return NumWord(v.Token);
+  return v.Taped->Word <= nwEof ? static_cast<TNumWord>(v.Taped->Word) : nwNone;
+}
+
+// Reads a token; when it is not the word it is put back.
+template <size_t N>
+inline bool ReadWord(TVariables& v, TOperatorWord id, const char (&word)[N]) {
+  const int32_t before = v.Cursor;
+  const int code = Read(v);
+  if (code == tkIdent && (v.Taped ? v.Taped->Word == id : IsWord(v.Token, word))) return true;
+  PutBack(v, before, code);
+  return false;
+}
+
 // log10 of the magnitude; 0 counts as magnitude 0.
 inline double Magnitude(double x) { return x == 0 ? 0 : std::log10(std::fabs(x)); }
 
@@ -231,7 +235,10 @@ std::string StrExpr(TVariables& v);
 std::string StrFactor(TVariables& v);
 int32_t IndexList(TVariables& v, TIndexArray& place);
 
-// name [ [ index, ... ] ], read with the name already in the frame.
+// The name just read, for the rest of the read: the tape's copy, or else a copy in the frame of this level.
+inline const std::string& KeepName(TVariables& v, TReadFrame& frame) { return KeepToken(v, frame.Name); }
+
+// name [ [ index, ... ] ], read with the name already kept.
 template <typename T, typename Get>
 T ReadVariable(TVariables& v, TReadFrame& frame, Get get) {
   T value{};
@@ -259,7 +266,7 @@ T ReadVariable(TVariables& v, TReadFrame& frame, Get get) {
 // The word functions of the other files are entered with no token put back (the word was just read), and
 // whatever they evaluate goes through the public entry points, which drop their put-back on the way out.
 double NumericName(TVariables& v) {
-  switch (NumWord(v.Token)) {
+  switch (ReadNumWord(v)) {
     case nwSqr: return FuncSqr(v);
     case nwSqrt: return FuncSqrt(v);
     case nwAbs: return FuncAbs(v);
@@ -288,20 +295,20 @@ double NumericName(TVariables& v) {
     case nwEof: return FuncEof(v);
     case nwNone: break;
   }
-  TReadFrame& frame = CurrentFrame();
-  frame.Name = v.Token;
+  TReadFrame& frame = CurrentFrame(v);
+  const std::string& name = KeepName(v, frame);
   // Every receiver read word begins with R; EOF, the only word after them, has been tried above.
-  if (frame.Name[0] == 'R') {
+  if (name[0] == 'R') {
     double value = 0;
-    if (ReadReceiverNumber(v, frame.Name, value)) return value;
+    if (ReadReceiverNumber(v, name, value)) return value;
   }
   return ReadVariable<double>(v, frame, [&](uint32_t count, const int32_t* indices, double& value) {
-    return v.VarStack->GetNumVar(frame.Name, count, indices, value);
+    return v.VarStack->GetNumVar(name, count, indices, value);
   });
 }
 
 std::string StringName(TVariables& v) {
-  switch (StrWord(v.Token)) {
+  switch (v.Taped ? static_cast<TStrWord>(v.Taped->Word) : StrWord(v.Token)) {
     case swStr: return FuncStr(v);
     case swChr: return FuncChr(v);
     case swNl: return std::string(1, '\n');
@@ -314,24 +321,180 @@ std::string StringName(TVariables& v) {
     case swRead: return FuncRead(v);
     case swNone: break;
   }
-  TReadFrame& frame = CurrentFrame();
-  frame.Name = v.Token;
+  TReadFrame& frame = CurrentFrame(v);
+  const std::string& name = KeepName(v, frame);
   // RMODE$, RMOD$, RM$ (tried after FORMAT$) and RXMODEL$, RXSERNUM$, RXSN$ (after READ$) all begin with R.
-  if (frame.Name[0] == 'R') {
+  if (name[0] == 'R') {
     std::string text;
-    if (ReadReceiverText(v, frame.Name, text)) return text;
+    if (ReadReceiverText(v, name, text)) return text;
   }
   return ReadVariable<std::string>(v, frame, [&](uint32_t count, const int32_t* indices, std::string& value) {
-    return v.VarStack->GetStrVar(frame.Name, count, indices, value);
+    return v.VarStack->GetStrVar(name, count, indices, value);
   });
+}
+
+// Expressions of the plain kind, run from the tape: a sum of products of numbers and scalar names, with at most one
+// comparison, and none of NOT, AND, OR, parentheses, words, receiver words or index lists. The levels above do
+// exactly this for such a text: the same reads of the same variables in the same order, the same arithmetic and
+// tests, the same errors, and they stop at the same token, which they all read and put back.
+inline bool IsSign(int code) { return code == '+' || code == '-'; }
+inline bool IsMultiply(int code) { return code == '*' || code == '/'; }
+inline bool IsComparison(int code) {
+  return code == '<' || code == '=' || code == '>' || code == tkGreaterEqual || code == tkLessEqual ||
+         code == tkNotEqual;
+}
+
+// A factor of the plain kind at index i, and the index after it; 0 when there is none.
+size_t PlainFactor(const std::vector<TTapeToken>& t, size_t i) {
+  if (i >= t.size()) return 0;
+  const TTapeToken& f = t[i];
+  if (f.Code == tkInteger || f.Code == tkReal) return i + 1;
+  // Every receiver read word begins with R; such names are left to the levels.
+  if (f.Code != tkIdent || f.Word != nwNone || f.Text[0] == 'R') return 0;
+  if (i + 1 >= t.size() || t[i + 1].Code == '[') return 0;
+  return i + 1;
+}
+
+// The index of the token that ends the plain expression starting at index i, or 0 when it is not of that kind.
+int32_t PlainPlan(const std::vector<TTapeToken>& t, size_t i) {
+  bool compared = false;
+  if (i < t.size() && IsSign(t[i].Code)) ++i;
+  for (;;) {
+    i = PlainFactor(t, i);
+    if (i == 0 || i >= t.size()) return 0;
+    const int code = t[i].Code;
+    if (IsMultiply(code)) {
+      ++i;
+    } else if (IsSign(code)) {
+      ++i;
+    } else if (IsComparison(code) && !compared) {
+      compared = true;
+      ++i;
+      if (i < t.size() && IsSign(t[i].Code)) ++i;
+    } else if (code == tkIdent && (t[i].Word == owAnd || t[i].Word == owOr)) {
+      return 0;
+    } else {
+      return static_cast<int32_t>(i);
+    }
+  }
+}
+
+struct TPlainRun {
+  TVariables& V;
+  const TTapeToken* T;
+  size_t I;
+
+  double Factor() {
+    const TTapeToken& f = T[I++];
+    if (f.Code != tkIdent) return f.Number;
+    double value = 0;
+    if (!V.VarStack->GetNumVar(f.Text, 0, nullptr, value)) {
+      V.ErrorCode = V.VarStack->LastError;
+      return 0;
+    }
+    return value;
+  }
+
+  double Product() {
+    double r = 1;
+    int op = '*';
+    for (;;) {
+      const double b = Factor();
+      if (V.ErrorCode != 0) return 0;
+      if (op == '*') {
+        if (!(std::fabs(r) < SafeHigh && std::fabs(b) < SafeHigh) && Magnitude(r) + Magnitude(b) > 300) {
+          SetError(V, erFloatingPointOverflow, 1);
+          return 0;
+        }
+        r *= b;
+      } else {
+        if (b == 0 || std::isnan(b)) {
+          SetError(V, erDivisionByZero, 1);
+          return 0;
+        }
+        if (!(std::fabs(r) < SafeHigh && std::fabs(b) > SafeLow) && Magnitude(r) - Magnitude(b) > 300) {
+          SetError(V, erFloatingPointOverflow, 1);
+          return 0;
+        }
+        r /= b;
+      }
+      if (!IsMultiply(T[I].Code)) return r;
+      op = T[I++].Code;
+    }
+  }
+
+  double Sum() {
+    int op = '+';
+    if (IsSign(T[I].Code)) op = T[I++].Code;
+    double sum = 0;
+    for (;;) {
+      const double p = Product();
+      if (V.ErrorCode != 0) return 0;
+      sum = op == '+' ? sum + p : sum - p;
+      if (IsOverflow(sum)) {
+        SetError(V, erFloatingPointOverflow, 1);
+        return 0;
+      }
+      if (!IsSign(T[I].Code)) return sum;
+      op = T[I++].Code;
+    }
+  }
+
+  double Comparison() {
+    const double a = Sum();
+    if (V.ErrorCode != 0) return 0;
+    const int op = T[I].Code;
+    if (!IsComparison(op)) return a;
+    ++I;
+    const double b = Sum();
+    if (V.ErrorCode != 0) return 0;
+    bool result;
+    switch (op) {
+      case '<': result = a < b; break;
+      case '=': result = a == b; break;
+      case '>': result = a > b; break;
+      case tkGreaterEqual: result = a >= b; break;
+      case tkLessEqual: result = a <= b; break;
+      default: result = a != b; break;
+    }
+    return result ? 1 : 0;
+  }
+};
+
+// Runs the plain expression that starts at Cursor, when it is one; false leaves everything to the levels.
+bool RunPlain(TVariables& v, double& value) {
+  if (v.ErrorCode != 0 || v.Eval.Held || v.Eval.Depth > MaxEvalDepth) return false;
+  const TTapeToken* first = TapeToken(v);
+  if (!first) return false;
+  const std::vector<TTapeToken>& tokens = v.Tape->Tokens;
+  const size_t start = static_cast<size_t>(first - tokens.data());
+  if (first->Plan < 0) first->Plan = PlainPlan(tokens, start);
+  if (first->Plan == 0) return false;
+  TPlainRun run{v, tokens.data(), start};
+  value = run.Comparison();
+  // Where the levels stop, they have read the token there and put it back; Token holds the text of that
+  // token, or else of the factor before it.
+  const TTapeToken& stop = tokens[run.I];
+  AssignToken(v.Token, stop.HasText ? stop.Text : tokens[run.I - 1].Text);
+  v.Taped = &stop;
+  v.Cursor = stop.Start;
+  v.Eval.Held = true;
+  v.Eval.At = stop.Start;
+  v.Eval.Next = stop.Next;
+  v.Eval.Code = stop.Code;
+  return true;
 }
 
 // and-term { OR and-term }
 double NumExpr(TVariables& v) {
+  if (v.Tape) {
+    double value = 0;
+    if (RunPlain(v, value)) return value;
+  }
   TDepthGuard guard(v);
   if (!guard.Ok()) return 0;
   double x = AndTerm(v);
-  while (ReadWord(v, "OR")) {
+  while (ReadWord(v, owOr, "OR")) {
     // No short cut: the second operand is read and evaluated, with its effects, whatever the first gave.
     const double w = AndTerm(v);
     x = (x != 0 || w != 0) ? 1 : 0;
@@ -342,7 +505,7 @@ double NumExpr(TVariables& v) {
 // not-term { AND not-term }
 double AndTerm(TVariables& v) {
   double x = NotTerm(v);
-  while (ReadWord(v, "AND")) {
+  while (ReadWord(v, owAnd, "AND")) {
     const double w = NotTerm(v);
     x = (x != 0 && w != 0) ? 1 : 0;
   }
@@ -351,7 +514,7 @@ double AndTerm(TVariables& v) {
 
 // NOT not-term | comparison
 double NotTerm(TVariables& v) {
-  if (ReadWord(v, "NOT")) {
+  if (ReadWord(v, owNot, "NOT")) {
     TDepthGuard guard(v);
     if (!guard.Ok()) return 0;
     return NotTerm(v) == 0 ? 1 : 0;
@@ -457,7 +620,7 @@ double Factor(TVariables& v) {
     }
     case tkIdent: return NumericName(v);
     case tkInteger:
-    case tkReal: return NumberValue(v.Token);
+    case tkReal: return v.Taped ? v.Taped->Number : NumberValue(v.Token);
     default:
       // Only unchecked text (a watch) gets here: a literal, a string name, or the text of the last token read.
       return platform::Atof(v.Token);
@@ -542,7 +705,7 @@ auto Entry(TVariables& v, Level level) -> decltype(level(v)) {
     SetError(v, erNotEnoughMemory, 1);
     result = {};
   }
-  DropPutBack();
+  DropPutBack(v);
   return result;
 }
 
@@ -558,12 +721,24 @@ double EvalFactor(TVariables& v) { return Entry(v, Factor); }
 std::string EvalStrExpr(TVariables& v) { return Entry(v, StrExpr); }
 std::string EvalStrFactor(TVariables& v) { return Entry(v, StrFactor); }
 
+void PrepareTape(TTokenTape& tape) {
+  for (TTapeToken& t : tape.Tokens) {
+    switch (t.Code) {
+      case tkIdent: t.Word = NameWord(t.Text); break;
+      case tkStrIdent: t.Word = StrWord(t.Text); break;
+      case tkInteger:
+      case tkReal: t.Number = NumberValue(t.Text); break;
+      default: break;
+    }
+  }
+}
+
 int32_t EvalIndexList(TVariables& v, TIndexArray& place) {
   return Entry(v, [&place](TVariables& context) { return IndexList(context, place); });
 }
 
 bool ReadListOpen(TVariables& v) {
-  DropPutBack();
+  DropPutBack(v);
   if (ScanToken(v) == '(') return true;
   SetError(v, erLParenExpected, 1);
   return false;

@@ -11,9 +11,36 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 class QWidget;
 class TForm5;
+
+constexpr int32_t MaxIndices = 1000;
+using TIndexArray = std::unique_ptr<int32_t[]>;
+// Deepest nesting that the evaluator follows; deeper text fails with "Stack overflow".
+constexpr int MaxEvalDepth = 200;
+
+// Scratch of one variable read: the name (Token is overwritten by the reads that follow it) and the index
+// array, kept from one read to the next so that a read allocates nothing once warm.
+struct TReadFrame {
+  std::string Name;
+  TIndexArray Indices;
+};
+
+// The evaluator's working state. Each context keeps its own, so that an evaluation suspended in a host call
+// or a dialog is left as it was while another context evaluates meanwhile.
+struct TEvalState {
+  int Depth = 0;  // nesting level of the evaluation in progress
+  // The last token read and put back (Held), kept so that the next read, which starts at the same place, costs
+  // nothing: the Cursor it was read at, the Cursor after it and its code.
+  bool Held = false;
+  int32_t At = 0;
+  int32_t Next = 0;
+  int Code = 0;
+  // One read frame per nesting level (MaxEvalDepth + 2 of them), made at the first variable read.
+  std::unique_ptr<TReadFrame[]> Frames;
+};
 
 // The evaluation context: what an expression may read.
 struct TVariables : TTerminals {
@@ -23,6 +50,7 @@ struct TVariables : TTerminals {
   QWidget* Plugin = nullptr;   // the plug-in's main window (not owned)
   THostParams Params = nullptr;  // the main window's copy of the host parameter block (not owned)
   THostCallback Callback = nullptr;
+  TEvalState Eval;
 
   // A stand-alone context with its own empty stack, graph list and file list.
   TVariables(QWidget* plugin, THostParams params, THostCallback callback);
@@ -37,6 +65,12 @@ struct TVariables : TTerminals {
   void Destroy();
 };
 
+// The token tape of one command, made at its second run and kept while the command's text stays the same.
+struct TCommandTape {
+  uint32_t Runs = 0;
+  std::unique_ptr<TTokenTape> Tape;
+};
+
 // The run context of a main window.
 struct TExecute : TVariables {
   uint32_t DelayUntil = 0;   // GetTickCount deadline of a pending DELAY; 0 = none
@@ -45,6 +79,11 @@ struct TExecute : TVariables {
   // The index array (a TIndexArray) of the command handlers' targets and dimensions, kept from one command to
   // the next so that an element assignment allocates nothing.
   std::unique_ptr<int32_t[]> Indices;
+  // The tapes of the commands run, by line and command. A tape is checked against its command's text before it
+  // is used, so a changed program costs no more than a new tape. Without tapes (UseTapes false) every command is
+  // scanned from its text; the results are the same either way.
+  std::vector<std::vector<TCommandTape>> Tapes;
+  bool UseTapes = true;
 
   TExecute(QWidget* plugin, THostParams params, THostCallback callback);
   ~TExecute();
@@ -53,6 +92,16 @@ struct TExecute : TVariables {
 void ResetRunContext(TExecute& context);
 // The program's text encoding (TProgram::Encoding), which its Console follows for its lines and its entry.
 void SetProgramEncoding(TExecute& context, platform::TTextEncoding encoding);
+
+// Works out the evaluator's part of a tape's tokens: the word of each name, the value of each number.
+void PrepareTape(TTokenTape& tape);
+
+// The text of the token just read, for the rest of the command: the tape's copy, or else a copy in scratch.
+inline const std::string& KeepToken(const TTerminals& s, std::string& scratch) {
+  if (s.Taped) return s.Taped->Text;
+  scratch = s.Token;
+  return scratch;
+}
 
 // Statement execution: 0 = done or waiting, 1 = end of program, -1 = error in ErrorCode.
 int ExecuteCommand(TExecute& context);
@@ -76,8 +125,6 @@ double EvalProduct(TVariables& v);
 double EvalFactor(TVariables& v);
 std::string EvalStrExpr(TVariables& v);
 std::string EvalStrFactor(TVariables& v);
-constexpr int32_t MaxIndices = 1000;
-using TIndexArray = std::unique_ptr<int32_t[]>;
 // Reads up to MaxIndices indices into place (an array of MaxIndices, allocated unless place already holds one).
 int32_t EvalIndexList(TVariables& v, TIndexArray& place);
 double EvalNumArg(TVariables& v);
@@ -93,9 +140,6 @@ bool ReadNameAndNumbers(TVariables& v, std::string& name, std::span<double> numb
 // "(" number { "," number } ")", one number for each place in numbers (at least one); false with the error recorded.
 bool ReadNumbers(TVariables& v, std::span<double> numbers);
 bool ReadNameAndText(TVariables& v, std::string& name, std::string& text);
-// Deepest nesting that the evaluator follows; deeper text fails with "Stack overflow".
-constexpr int MaxEvalDepth = 200;
-
 // A result beyond 1e300 in magnitude, or NaN: it fails with "Floating point overflow".
 inline bool IsOverflow(double x) { return !(x <= 1e300 && x >= -1e300); }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <string>
 
@@ -120,6 +121,45 @@ constexpr bool CoversEveryCode() {
 }
 static_assert(CoversEveryCode(), "the dispatch table holds every command code once, in order");
 
+// The tape of the command at the counter, made at its second run; nullptr while there is none.
+const TTokenTape* CommandTape(TExecute& e, const TCommand& command) {
+  const size_t line = e.Prog->LineIndex;
+  const size_t index = e.Prog->CommandIndex;
+  try {
+    if (line >= e.Tapes.size()) e.Tapes.resize(line + 1);
+    std::vector<TCommandTape>& tapes = e.Tapes[line];
+    if (index >= tapes.size()) tapes.resize(index + 1);
+    TCommandTape& slot = tapes[index];
+    if (slot.Tape && slot.Tape->Holds(command.Text)) return slot.Tape.get();
+    if (slot.Tape) {
+      // The program has changed since: the command starts again as a new one.
+      slot.Tape.reset();
+      slot.Runs = 0;
+    }
+    if (slot.Runs++ == 0) return nullptr;
+    auto tape = std::make_unique<TTokenTape>(command.Text);
+    PrepareTape(*tape);
+    slot.Tape = std::move(tape);
+    return slot.Tape.get();
+  } catch (const std::exception&) {
+    // Without memory for a tape the command is scanned from its text.
+    return nullptr;
+  }
+}
+
+// Runs one command's handler on its loaded text.
+int Dispatched(TExecute& e, const TCommand& command) {
+  const uint32_t slot = static_cast<uint32_t>(command.Code - cmFirst);
+  if (slot >= std::size(Dispatch)) {
+    // Only a program built without the line compiler can hold such a code.
+    SetError(e, erGeneralError, 1);
+    return -1;
+  }
+  if (command.Code == cmEnd) return 1;
+  Dispatch[slot].Handler(e);
+  return e.ErrorCode != 0 ? -1 : 0;
+}
+
 }  // namespace
 
 int ExecuteCommand(TExecute& e) {
@@ -132,16 +172,14 @@ int ExecuteCommand(TExecute& e) {
   if (e.ErrorCode == erStoppedBySTOP) prog.NextCommand();
   const TCommand* command = prog.CurrentCommand();
   if (!command) return 1;
-  e.Load(command->Text);
-  const uint32_t slot = static_cast<uint32_t>(command->Code - cmFirst);
-  if (slot >= std::size(Dispatch)) {
-    // Only a program built without the line compiler can hold such a code.
-    SetError(e, erGeneralError, 1);
-    return -1;
-  }
-  if (command->Code == cmEnd) return 1;
-  Dispatch[slot].Handler(e);
-  return e.ErrorCode != 0 ? -1 : 0;
+  const TTokenTape* tape = e.UseTapes ? CommandTape(e, *command) : nullptr;
+  if (tape) e.Load(*tape);
+  else e.Load(command->Text);
+  const int result = Dispatched(e, *command);
+  // The tape stays with its command: whoever scans the context's text after the command scans it as usual.
+  e.Tape = nullptr;
+  e.Taped = nullptr;
+  return result;
 }
 
 // DIM name [( dim, dim, ... )]
@@ -151,7 +189,8 @@ void ExecDim(TExecute& e) {
     SetError(e, erGeneralError, 1);
     return;
   }
-  const std::string name = e.Token;
+  std::string scratch;
+  const std::string& name = KeepToken(e, scratch);
   const int32_t afterName = e.Cursor;
   int32_t count = 0;
   if (ScanToken(e) == '(') {
@@ -178,7 +217,8 @@ void ExecFor(TExecute& e) {
     SetError(e, erIdentExpected, 1);
     return;
   }
-  const std::string name = e.Token;
+  std::string scratch;
+  const std::string& name = KeepToken(e, scratch);
   if (ScanToken(e) != '=') {
     SetError(e, erEqualExpected, 1);
     return;

@@ -159,11 +159,18 @@ bool ReadTargetIndices(TExecute& e, int32_t& count) {
 // [LET] target[[index, ...]] = value
 void ExecLet(TExecute& e) {
   const int kind = ScanToken(e);
-  const std::string target = e.Token;
+  std::string scratch;
+  const std::string& target = KeepToken(e, scratch);
   const int32_t afterTarget = e.Cursor;
   int32_t count = 0;
-  if (!ReadTargetIndices(e, count)) return;
-  if (ScanToken(e) != '=') {
+  // The token after the name is read once: either the "[" of the indices or, most often, the "=".
+  int next = ScanToken(e);
+  if (next == '[') {
+    e.Cursor = afterTarget;
+    if (!ReadTargetIndices(e, count)) return;
+    next = ScanToken(e);
+  }
+  if (next != '=') {
     SetError(e, erEqualExpected, afterTarget);
     return;
   }

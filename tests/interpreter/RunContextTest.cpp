@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -239,6 +240,66 @@ TEST_F(RunContextTest, TheWatchesContextReadsTheBorrowedStackAndGraphs) {
   EXPECT_EQ(x, 42);
   EXPECT_EQ(e.Grafs->Count(), 1u);
   EXPECT_EQ(e.Files->Count(), 1u);
+}
+
+// Context B runs its whole program while context A waits in a host call deep inside an expression, as a window's
+// program does while another window's command is suspended. Each keeps its own evaluation state.
+TExecute* Neighbour = nullptr;
+std::string NeighbourOutcome;
+
+int32_t HostRunningTheNeighbour(intptr_t, int32_t message, int32_t wparam, int32_t, void*) {
+  if (message != hcGetValue || wparam != hcFrequency) return HostFailure;
+  if (Neighbour) {
+    int r = 0;
+    for (int i = 0; i < 100 && r == 0; ++i) r = ExecuteCommand(*Neighbour);
+    NeighbourOutcome = std::to_string(r) + " " + std::to_string(Neighbour->ErrorCode) + " at " +
+                       std::to_string(Neighbour->ErrorColumn) + " line " +
+                       std::to_string(Neighbour->Prog->LineIndex);
+  }
+  return 145'000'000;  // 145 MHz
+}
+
+std::string Nested(int depth, const std::string& inner) {
+  return std::string(static_cast<size_t>(depth), '(') + inner + std::string(static_cast<size_t>(depth), ')');
+}
+
+void AppendCommand(TExecute& e, int32_t code, const std::string& text) {
+  TLine line;
+  line.Commands.push_back(TCommand{code, text});
+  e.Prog->AppendLine(line);
+}
+
+TEST_F(RunContextTest, AContextRunsWhileAnotherWaitsMidEvaluation) {
+  TExecute a(plugin.get(), nullptr, &HostRunningTheNeighbour);
+  TExecute b(plugin.get(), nullptr, nullptr);
+  // A waits 150 levels deep, inside an index list and next to a variable read still to be finished.
+  ASSERT_TRUE(a.VarStack->NewNumVar("T", 1, std::array<uint32_t, 1>{3}.data()));
+  ASSERT_TRUE(a.VarStack->SetNumVar("T", 1, std::array<int32_t, 1>{2}.data(), 0.5));
+  AppendCommand(a, cmLet, "X = W + T[" + Nested(150, "RFREQ - 143") + "] * 10");
+  AppendCommand(a, cmLet, "Y = " + Nested(150, "RFREQ") + " + (1");
+  // B nests 100 levels, which is within the limit of its own evaluation, reads an element and then fails.
+  ASSERT_TRUE(b.VarStack->NewNumVar("T", 1, std::array<uint32_t, 1>{3}.data()));
+  AppendCommand(b, cmLet, "P = " + Nested(100, "2 * 3") + " + T[" + Nested(40, "1") + "]");
+  AppendCommand(b, cmLet, "Q$ = (\"ab\"");
+
+  Neighbour = &b;
+  EXPECT_EQ(ExecuteCommand(a), 0);
+  EXPECT_EQ(a.ErrorCode, 0);
+  double x = -1;
+  ASSERT_TRUE(a.VarStack->GetNumVar("X", 0, nullptr, x));
+  EXPECT_EQ(x, 5);
+  EXPECT_EQ(NeighbourOutcome, "-1 " + std::to_string(erRParenMissing) + " at 11 line 1");
+  double p = -1;
+  ASSERT_TRUE(b.VarStack->GetNumVar("P", 0, nullptr, p));
+  EXPECT_EQ(p, 6);
+
+  // A's own failure keeps its code and column while B runs its failing command again meanwhile.
+  EXPECT_EQ(ExecuteCommand(a), -1);
+  EXPECT_EQ(a.ErrorCode, erRParenMissing);
+  EXPECT_EQ(a.ErrorColumn, 1);
+  EXPECT_EQ(a.Prog->LineIndex, 1);
+  EXPECT_EQ(NeighbourOutcome, "-1 " + std::to_string(erRParenMissing) + " at 11 line 1");
+  Neighbour = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,279 @@
+// Tests of token tapes: reading from a tape, and evaluating and running from tapes, against scanning the text.
+#include "Execute.h"
+#include "ExecuteFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+// Counts the allocations of this test program while counting is on.
+namespace {
+bool CountAllocations = false;
+long Allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (CountAllocations) ++Allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+std::unique_ptr<TTokenTape> PreparedTape(std::string_view text) {
+  auto tape = std::make_unique<TTokenTape>(text);
+  PrepareTape(*tape);
+  return tape;
+}
+
+// What a read or an evaluation leaves in the scanner.
+std::string ScannerState(const TTerminals& s) {
+  return "cursor " + std::to_string(s.Cursor) + " token '" + s.Token + "' error " + std::to_string(s.ErrorCode) +
+         " at " + std::to_string(s.ErrorColumn);
+}
+
+TEST(TapeTest, ReadsFromEveryCursorAsTheScannerDoes) {
+  const char* const texts[] = {
+      "X = X + I",
+      "  a$[ 1 ]=\"q\"+b$ ",
+      "FOR i=1 TO 10 STEP -2",
+      "@lbl 12.5e+3 .5 1e 7E-2 <> <= >= <",
+      "\"open literal",
+      "A \x01 B",
+      "",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const auto tape = PreparedTape(text);
+    TTerminals plain;
+    plain.Load(text);
+    TTerminals taped;
+    taped.Load(*tape);
+    ASSERT_EQ(taped.Text, plain.Text);
+    const int32_t end = static_cast<int32_t>(plain.Text.size()) + 2;
+    // Every start, in order and then backwards, so that both the hint and the search are taken.
+    std::vector<int32_t> starts;
+    for (int32_t c = 0; c <= end; ++c) starts.push_back(c);
+    for (int32_t c = end; c >= 0; --c) starts.push_back(c);
+    for (int32_t c : starts) {
+      plain.Cursor = taped.Cursor = c;
+      plain.Token = taped.Token = "before";
+      plain.ErrorCode = taped.ErrorCode = plain.ErrorColumn = taped.ErrorColumn = 0;
+      EXPECT_EQ(ScanToken(taped), ScanText(plain)) << "from " << c;
+      EXPECT_EQ(ScannerState(taped), ScannerState(plain)) << "from " << c;
+    }
+  }
+}
+
+// The requests that the host has been asked since the last call, as text.
+std::string TakeRequests(TRecordingHost& host) {
+  std::string out;
+  for (const THostRequest& r : host.Requests) out += std::to_string(r.Message) + "/" + std::to_string(r.WParam) + " ";
+  host.Requests.clear();
+  return out;
+}
+
+// A context with the variables that the texts read.
+struct TTwin {
+  TVariables v{nullptr, nullptr, &TRecordingHost::Callback};
+
+  TTwin() {
+    const uint32_t three = 3;
+    v.VarStack->NewNumVar("A", 1, &three);
+    v.VarStack->SetNumVar("X", 0, nullptr, 3);
+    v.VarStack->SetNumVar("Y", 0, nullptr, 0);
+    v.VarStack->SetNumVar("BIG", 0, nullptr, 1e299);
+    v.VarStack->SetStrVar("S$", 0, nullptr, "abc");
+  }
+
+  std::string Stack() const {
+    std::string out;
+    for (const auto& item : v.VarStack->Items) {
+      out += item->Name + ":" + std::to_string(item->Kind);
+      if (item->Kind == skNumber) out += "=" + std::to_string(std::bit_cast<uint64_t>(item->Numbers[0]));
+      out += " ";
+    }
+    return out;
+  }
+};
+
+std::string NumberBits(double x) { return std::isnan(x) ? "nan" : std::to_string(std::bit_cast<uint64_t>(x)); }
+
+// Random texts made of the pieces that the plain path takes and of those that it leaves to the levels.
+std::string RandomText(std::mt19937& random) {
+  static const char* const pieces[] = {
+      "X",  "Y",  "I",   "NEWNAME", "BIG", "A[1]", "A[7]", "A[X", "B[1]", "RFREQ", "RESULT", "PI",  "SQR(4)",
+      "0",  "1",  "2.5", "1e300",   "1E301", "1e-200", "+", "-",  "*",   "/",    "<",     "=",    ">",   ">=",
+      "<=", "<>", "(",   ")",       "[",   "]",    ",",    "AND", "OR", "NOT", "TO",   "S$",    "\"7\"", "\"ab",
+      "@L", "\x01", " ",
+  };
+  std::uniform_int_distribution<size_t> length(1, 9);
+  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+  std::string text;
+  for (size_t n = length(random); n > 0; --n) {
+    text += pieces[pick(random)];
+    text += ' ';
+  }
+  return text;
+}
+
+TEST(TapeTest, EvaluatingFromATapeGivesWhatTheTextGives) {
+  TRecordingHost host;
+  host.DefaultAnswer = 7;
+  std::mt19937 random(20270101);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = RandomText(random);
+    SCOPED_TRACE(text);
+    const bool failAllocation = round % 7 == 0;
+    const bool twice = round % 3 == 0;  // a second evaluation on the same text, as FOR does
+    TTwin plain;
+    TTwin taped;
+    const auto tape = PreparedTape(text);
+    plain.v.Load(text);
+    taped.v.Load(*tape);
+    plain.v.VarStack->FailNextAllocation = taped.v.VarStack->FailNextAllocation = failAllocation;
+    for (int pass = 0; pass < (twice ? 2 : 1); ++pass) {
+      if (round % 2 == 0) {
+        const double a = EvalNumExpr(plain.v);
+        const std::string asked = TakeRequests(host);
+        const double b = EvalNumExpr(taped.v);
+        ASSERT_EQ(NumberBits(b), NumberBits(a));
+        ASSERT_EQ(TakeRequests(host), asked);
+      } else {
+        TIndexArray pa, pb;
+        const int32_t na = EvalIndexList(plain.v, pa);
+        const std::string asked = TakeRequests(host);
+        const int32_t nb = EvalIndexList(taped.v, pb);
+        ASSERT_EQ(nb, na);
+        for (int32_t i = 0; i < na; ++i) ASSERT_EQ(pb[i], pa[i]);
+        ASSERT_EQ(TakeRequests(host), asked);
+      }
+      ASSERT_EQ(ScannerState(taped.v), ScannerState(plain.v));
+      // What the caller reads next.
+      ASSERT_EQ(ScanToken(taped.v), ScanToken(plain.v));
+      ASSERT_EQ(ScannerState(taped.v), ScannerState(plain.v));
+    }
+    ASSERT_EQ(taped.Stack(), plain.Stack());
+    // The plan kept on the tape is used again from the start.
+    plain.v.Load(text);
+    taped.v.Load(*tape);
+    const double a = EvalNumExpr(plain.v);
+    const std::string asked = TakeRequests(host);
+    ASSERT_EQ(NumberBits(EvalNumExpr(taped.v)), NumberBits(a));
+    ASSERT_EQ(TakeRequests(host), asked);
+    ASSERT_EQ(ScannerState(taped.v), ScannerState(plain.v));
+  }
+}
+
+// Runs the same program with and without tapes and compares the state after every step.
+class TapeRunTest : public testing::Test {
+ protected:
+  struct TRun {
+    TExecute e{nullptr, nullptr, &TRecordingHost::Callback};
+  };
+  TRecordingHost host;
+
+  static void Compile(TExecute& e, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) ASSERT_TRUE(e.Prog->AddLine(line)) << line;
+  }
+
+  static std::string State(TExecute& e, int result) {
+    std::string out = std::to_string(result) + " at " + std::to_string(e.Prog->LineIndex) + "/" +
+                      std::to_string(e.Prog->CommandIndex) + " " + ScannerState(e) + " delay " +
+                      std::to_string(e.DelayUntil) + " |";
+    for (const auto& item : e.VarStack->Items) {
+      out += " " + item->Name;
+      if (item->Kind == skNumber) out += "=" + NumberBits(item->Numbers[0]);
+      if (item->Kind == skString) out += "=" + item->Strings[0];
+    }
+    return out;
+  }
+
+  // Steps both runs until both end or fail, at most limit steps.
+  void Compare(const std::vector<std::string>& lines, int limit = 400) {
+    TRun plain, taped;
+    plain.e.UseTapes = false;
+    Compile(plain.e, lines);
+    Compile(taped.e, lines);
+    for (int step = 0; step < limit; ++step) {
+      const int a = ExecuteCommand(plain.e);
+      const std::string asked = TakeRequests(host);
+      const int b = ExecuteCommand(taped.e);
+      ASSERT_EQ(State(taped.e, b), State(plain.e, a)) << "step " << step;
+      ASSERT_EQ(TakeRequests(host), asked) << "step " << step;
+      if (a == 1) break;
+      if (a == -1 && plain.e.ErrorCode != erStoppedBySTOP) break;
+    }
+    EXPECT_FALSE(taped.e.Tapes.empty());
+  }
+};
+
+TEST_F(TapeRunTest, ProgramsRunAsFromTheirText) {
+  const std::vector<std::vector<std::string>> programs = {
+      {"FOR I = 1 TO 20 : X = X + I * 2 - 1 : NEXT I", "PRINT STR$(X)"},
+      {"DIM A(4)", "FOR I = 0 TO 5 : A[I] = A[I] + I : IF A[I] > 2 AND I < 4 THEN Y = Y + 1 ELSE Y = Y - 1", "NEXT I"},
+      {"FOR I = 1 TO 8 STEP 1 : GOSUB S : NEXT I : END", "@S : Z = 10 / (4 - I) : RETURN"},
+      {"FOR I = -3 TO 3 : Q = 1e299 * I * 100 : NEXT I"},
+      {"FOR I = 1 TO 4 : RFREQ = 145 + I : F = RFREQ + RV : NEXT I"},
+      {"FOR I = 1 TO 3 : S$ = S$ + STR$(I) + \",\" : L = LENGTH(S$) : NEXT I"},
+      {"FOR I = 1 TO 3 : STOP : W = W + 1 : NEXT I"},
+      {"FOR I = 1 TO 6 : X = (I < 3) * 2 : IF NOT X = 1 THEN V = -I * 2 : NEXT I"},
+      {"FOR I = 1 TO 3 : DELAY I - 1 : NEXT I"},
+      {"FOR I = 1 TO 3 : RVOL = I : RMODE$ = \"AM\" : M$ = RMODE$ : A$ = \"x\" + M$ : NEXT I"},
+      {"DIM B(3)", "FOR I = 0 TO 4 : B[I] = I : C = B[I] * 2 : NEXT I"},
+      {"FOR I = 1 TO 3 : X = ZZ + I : Y = X / (I - 2) : NEXT I"},
+      {"@TOP : N = N + 1 : IF N < 5 THEN GOTO TOP", "PRINT STR$(N)"},
+  };
+  for (const auto& program : programs) {
+    SCOPED_TRACE(program.front());
+    Compare(program);
+  }
+}
+
+TEST_F(ExecuteFixture, AWarmLoopAllocatesNothing) {
+  Compile({"DIM A(4) : A[2] = 0.5", "FOR I = 1 TO 100000 : X = X + A[2] * I : Y = SQR(X) - (I + 1) / 2",
+           "IF Y > 1E300 OR X < 0 THEN X = 0", "Z = ABS(Y) : NEXT I"});
+  // From the tapes, then scanned from the text.
+  for (const bool tapes : {true, false}) {
+    SCOPED_TRACE(tapes ? "tapes" : "text");
+    e.UseTapes = tapes;
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(Step(), 0);
+    Allocations = 0;
+    CountAllocations = true;
+    int result = 0;
+    for (int i = 0; i < 2000 && result == 0; ++i) result = Step();
+    CountAllocations = false;
+    EXPECT_EQ(result, 0) << ErrorText(e);
+    EXPECT_EQ(Allocations, 0);
+  }
+}
+
+TEST_F(ExecuteFixture, ACommandChangedSinceItsTapeRunsItsNewText) {
+  Compile({"FOR I = 1 TO 3 : X = X + I : NEXT I"});
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Num("X"), 6);
+  // The same places hold other texts now.
+  ClearProgram(*e.Prog);
+  ResetRunContext(e);
+  Compile({"FOR I = 1 TO 3 : X = X * 10 + I : NEXT I"});
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Num("X"), 123);
+  ClearProgram(*e.Prog);
+  ResetRunContext(e);
+  Compile({"FOR J = 1 TO 2 : X = X / 0 : NEXT J"});
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(e.ErrorCode, erDivisionByZero);
+  EXPECT_EQ(Line(), 0);
+  EXPECT_EQ(Command(), 1);
+}
+
+}  // namespace
