@@ -81,10 +81,15 @@ class TMemoSync : public QObject {
  public:
   explicit TMemoSync(TMemoLines& lines) : lines_(lines) {
     timer_.setSingleShot(true);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] { lines_.Flush(TMemoLines::FlushBudget); });
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+      // Nothing batched over a whole interval: the program has stopped printing, for now at least.
+      if (!lines_.fresh_) lines_.quiet_ = true;
+      lines_.Flush(TMemoLines::FlushBudget, lines_.quiet_);
+    });
     if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
       QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-        if (lines_.Batched() && watched_ && watched_->isVisible()) timer_.start(0);
+        // While the program prints, the interval flushes: the loop waits between its slices too.
+        if (lines_.Batched() && lines_.quiet_ && watched_ && watched_->isVisible()) timer_.start(0);
       });
     }
   }
@@ -146,12 +151,14 @@ const TMemoLines::TShape& TMemoLines::Shape() const {
 
 int TMemoLines::Count() const {
   if (!edit_) return 0;
-  return Shape().Count - dropped_ + static_cast<int>(added_.size());
+  return static_cast<int>(front_.size()) + Shape().Count - dropped_ + static_cast<int>(added_.size());
 }
 
 // index in 0 .. Count() - 1.
 QString TMemoLines::LineAt(int index) const {
-  const int line = index + dropped_;
+  const int front = static_cast<int>(front_.size());
+  if (index < front) return front_[static_cast<size_t>(index)];
+  const int line = index - front + dropped_;
   const int held = Shape().Count;
   if (line >= held) return added_[static_cast<size_t>(line - held)];
   const auto changed = changed_.find(line);
@@ -166,7 +173,7 @@ std::string TMemoLines::Get(int index) const {
 
 int TMemoLines::Length() const {
   if (!edit_) return 0;
-  return static_cast<int>(Shape().Length - droppedChars_ + changedChars_ + addedChars_);
+  return static_cast<int>(frontChars_ + Shape().Length - droppedChars_ + changedChars_ + addedChars_);
 }
 
 bool TMemoLines::LineFits(const QString& line, int replacing) const {
@@ -209,7 +216,15 @@ bool TMemoLines::Set(int index, const std::string& text) {
   if (index < 0 || index >= Count()) return false;
   const QString line = OneLine(text, Encoding);
   if (!LineFits(line, index)) return false;
-  const int number = index + dropped_;
+  const int front = static_cast<int>(front_.size());
+  if (index < front) {
+    QString& slot = front_[static_cast<size_t>(index)];
+    frontChars_ += line.size() - slot.size();
+    slot = line;
+    Schedule();
+    return true;
+  }
+  const int number = index - front + dropped_;
   const int held = Shape().Count;
   if (number >= held) {
     QString& slot = added_[static_cast<size_t>(number - held)];
@@ -225,6 +240,12 @@ bool TMemoLines::Set(int index, const std::string& text) {
 
 void TMemoLines::Delete(int index) {
   if (index < 0 || index >= Count()) return;
+  if (index == 0 && !front_.empty()) {
+    frontChars_ -= front_.front().size() + 2;
+    front_.pop_front();
+    Schedule();
+    return;
+  }
   QTextDocument& doc = *edit_->document();
   if (index == 0 && !Shape().OpenEnd) {
     // The first line: batched like the lines added after it, as a full Console drops one per line it takes.
@@ -261,6 +282,8 @@ void TMemoLines::Delete(int index) {
 }
 
 void TMemoLines::Discard() {
+  front_.clear();
+  frontChars_ = 0;
   dropped_ = 0;
   droppedChars_ = 0;
   changed_.clear();
@@ -271,15 +294,43 @@ void TMemoLines::Discard() {
 }
 
 void TMemoLines::Schedule() {
+  fresh_ = true;
+  quiet_ = false;
   if (sync_) sync_->Schedule();
+}
+
+// The document's lines and the added ones but the newest TailLines go aside, the document is emptied: a flood
+// of lines costs the document only the lines a view at the end shows. Changes and drops are in by now.
+void TMemoLines::SetAside() {
+  const size_t keep = static_cast<size_t>(std::max(TailLines, 1));
+  if (added_.size() <= keep) return;
+  QTextDocument& doc = *edit_->document();
+  if (!IsEmpty(doc)) {
+    // Every added line has its break: the document's last block is the empty one after it.
+    for (QTextBlock block = doc.begin(); block.isValid() && block.next().isValid(); block = block.next()) {
+      front_.push_back(block.text());
+      frontChars_ += front_.back().size() + 2;
+    }
+    edit_->clear();
+  }
+  const auto end = added_.end() - static_cast<std::ptrdiff_t>(keep);
+  for (auto line = added_.begin(); line != end; ++line) {
+    const qsizetype chars = line->size() + 2;
+    frontChars_ += chars;
+    addedChars_ -= chars;
+    front_.push_back(std::move(*line));
+  }
+  added_.erase(added_.begin(), end);
 }
 
 // Each step is an edit of its own: one edit from the first line to the last would have the edit lay out
 // every line of the document again. With a budget, the lines added go in chunks until the budget is spent and
 // the rest waits for the next turn: the window stays responsive, and while a program prints into a full
 // Console faster than the window takes its lines, the oldest waiting ones are dropped before they cost anything.
-void TMemoLines::Flush(int budget) {
+// The lines kept aside go in last, newest first before the document's first line, when idle or without a budget.
+void TMemoLines::Flush(int budget, bool idle) {
   if (!edit_ || !Batched()) return;
+  fresh_ = false;
   QTextDocument& doc = *edit_->document();
   for (const auto& [number, line] : changed_) {
     QTextCursor cursor(doc.findBlockByNumber(number));
@@ -295,6 +346,9 @@ void TMemoLines::Flush(int budget) {
     dropped_ = 0;
     droppedChars_ = 0;
   }
+  const bool atEnd = edit_->textCursor().atEnd();
+  const bool setAside = budget >= 0 && !idle && added_.size() > static_cast<size_t>(std::max(TailLines, 1));
+  if (setAside) SetAside();
   QElapsedTimer clock;
   clock.start();
   constexpr size_t chunk = 512;
@@ -313,9 +367,23 @@ void TMemoLines::Flush(int budget) {
     taken = end;
   }
   added_.erase(added_.begin(), added_.begin() + static_cast<std::ptrdiff_t>(taken));
-  // The last line stays in view while the caret is at the end.
+  while (added_.empty() && !front_.empty() && (budget < 0 || (idle && clock.elapsed() < budget))) {
+    const size_t begin = front_.size() - std::min(front_.size(), chunk);
+    QString insertion;
+    for (size_t i = begin; i < front_.size(); ++i) {
+      insertion += front_[i];
+      insertion += u'\n';
+    }
+    QTextCursor cursor(&doc);
+    cursor.insertText(insertion);
+    frontChars_ -= insertion.size() + static_cast<qsizetype>(front_.size() - begin);
+    front_.erase(front_.begin() + static_cast<std::ptrdiff_t>(begin), front_.end());
+  }
+  // The last line stays in view while the caret is at the end; a caret elsewhere stays where it was, or, when
+  // its lines went aside, goes to the first line.
+  if (setAside && !atEnd) edit_->moveCursor(QTextCursor::Start);
   if (edit_->textCursor().atEnd()) edit_->ensureCursorVisible();
-  if (Batched()) Schedule();
+  if (Batched() && sync_) sync_->Schedule();
 }
 
 void TMemoLines::Clear() {

@@ -22,6 +22,9 @@ class TMemoSync;
 // of them when the edit is shown or at Flush; while it is shown, every FlushInterval and whenever the event loop
 // would wait, each time as many as FlushBudget allows. Count, Get, Length and the capacity always answer for
 // every line, batched or not.
+// While lines come faster than the edit takes them (more than TailLines wait at an interval), the edit gets the
+// newest TailLines only, and the lines before them are kept aside: they go in before the edit's first line once
+// the event loop would wait, or at once on Flush.
 class TMemoLines {
  public:
   static constexpr int FlushInterval = 20;  // ms
@@ -40,6 +43,8 @@ class TMemoLines {
   // Capacity: Add refuses a line once either limit would be passed, Set once the characters would (0 = no limit).
   int MaxLines = 0;
   int MaxChars = 0;
+  // How many of the newest lines a flood leaves the edit (see above).
+  int TailLines = 500;
 
   // Number of lines, a last empty line not counted.
   int Count() const;
@@ -67,8 +72,12 @@ class TMemoLines {
   bool Modified() const;
   void SetModified(bool modified);
 
-  // Puts the batched changes into the edit now; with a budget (ms), the added lines only as far as it goes.
-  void Flush(int budget = -1);
+  // Puts the batched changes into the edit now; with a budget (ms), the added lines only as far as it goes, the
+  // lines kept aside only when idle (the event loop would wait).
+  void Flush(int budget = -1, bool idle = false);
+  // Whether the edit holds the last line and every change to the lines it holds: what a view at the end shows
+  // is current, though lines kept aside may still wait to go in before it.
+  bool EndShown() const { return changed_.empty() && added_.empty(); }
 
  private:
   friend class TMemoSync;
@@ -79,7 +88,8 @@ class TMemoLines {
     bool OpenEnd;
   };
 
-  bool Batched() const { return dropped_ > 0 || !changed_.empty() || !added_.empty(); }
+  bool Batched() const { return !front_.empty() || dropped_ > 0 || !changed_.empty() || !added_.empty(); }
+  void SetAside();
   const TShape& Shape() const;
   QString LineAt(int index) const;
   bool LineFits(const QString& line, int replacing) const;
@@ -87,14 +97,18 @@ class TMemoLines {
   void Schedule();
 
   QPlainTextEdit* edit_ = nullptr;
-  // The batch: the first dropped_ lines of the document are deleted, changed_ holds new texts of document lines
-  // by line number, added_ the lines after the document's.
+  // The batch: front_ holds the lines before the document's, the first dropped_ lines of the document are
+  // deleted, changed_ holds new texts of document lines by line number, added_ the lines after the document's.
+  std::deque<QString> front_;
+  int64_t frontChars_ = 0;
   int dropped_ = 0;
   int64_t droppedChars_ = 0;
   std::map<int, QString> changed_;
   int64_t changedChars_ = 0;  // characters the changes add (or, negative, remove)
   std::deque<QString> added_;
   int64_t addedChars_ = 0;
+  bool fresh_ = false;  // the batch changed since the last flush
+  bool quiet_ = false;  // and not over the last interval either
   std::unique_ptr<TMemoSync> sync_;
   mutable std::optional<TShape> shape_;
 };
