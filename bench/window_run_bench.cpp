@@ -83,7 +83,23 @@ void AwaitRun(const ide::TForm1& window) {
   while (window.ProgramRun().Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// One iteration: the whole program, from a reset to its end, each command called back to back.
+// What the user waits for after the program's end: the Console shows its last lines.
+void AwaitConsole(const platform::TMemoLines& lines) {
+  while (!lines.EndShown()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Between runs, the user reads the output: the lines the Console kept aside while the program printed go into
+// its document meanwhile, so that the next run starts with a Console holding every line of the last one.
+void ReadOutput(benchmark::State& state, platform::TMemoLines& lines) {
+  state.PauseTiming();
+  lines.Flush();
+  QCoreApplication::processEvents();
+  state.ResumeTiming();
+}
+
+// One iteration: the whole program, from a reset (the Console cleared of the last run's lines) to its end,
+// each command called back to back, and the Console showing the last lines. The same Console as the window's,
+// filled between iterations as the window's is.
 void Bare(benchmark::State& state, const TProgramCase& program) {
   TExecute e(nullptr, nullptr, &QuietHost);
   for (const std::string& line : LinesOf(program.Text)) {
@@ -103,11 +119,14 @@ void Bare(benchmark::State& state, const TProgramCase& program) {
       return;
     }
     QCoreApplication::processEvents();  // what the program left to paint
+    AwaitConsole(e.Console->Lines);
+    ReadOutput(state, e.Console->Lines);
   }
   state.counters["statements/s"] = benchmark::Counter(static_cast<double>(commands), benchmark::Counter::kIsRate);
 }
 
-// One iteration: Run clicked, then the event loop until the run has ended.
+// One iteration: Run clicked (the program checked again, the Console cleared of the last run's lines), then the
+// event loop until the run has ended and the Console shows the last lines.
 void Window(benchmark::State& state, const TProgramCase& program) {
   const std::unique_ptr<ide::TForm1> window = NewWindow(program.Text);
   window->Analyze1Click();
@@ -123,6 +142,8 @@ void Window(benchmark::State& state, const TProgramCase& program) {
       state.SkipWithError("the program did not end");
       return;
     }
+    AwaitConsole(window->FRunContext->Console->Lines);
+    ReadOutput(state, window->FRunContext->Console->Lines);
   }
   state.counters["statements/s"] = benchmark::Counter(
       static_cast<double>(window->ProgramRun().Commands() - before), benchmark::Counter::kIsRate);
