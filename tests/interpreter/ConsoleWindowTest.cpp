@@ -217,4 +217,27 @@ TEST_F(ConsoleWindowTest, TheShownConsoleShowsThePrintedLinesAndNothingCleared) 
   EXPECT_EQ(console.Lines.Count(), 1);
 }
 
+// A program floods the shown Console past its capacity: the last line is in view at once, and every line the
+// Console keeps is in its document once the printing has stopped, in order, the view still at the end.
+TEST_F(ConsoleWindowTest, AFloodPastTheCapacityEndsWithEveryKeptLineShown) {
+  console.show();
+  constexpr int printed = ConsoleMaxLines + ConsoleMaxLines / 2;
+  for (int i = 1; i <= printed; ++i) {
+    const std::string line = "line " + std::to_string(i);
+    while (!console.Lines.Add(line)) console.Lines.Delete(0);
+    if (i % 20'000 == 0) QCoreApplication::processEvents();
+  }
+  const QTextDocument& doc = *console.Memo->document();
+  ASSERT_TRUE(WaitUntil([&] { return console.Lines.EndShown(); }));
+  EXPECT_EQ(doc.lastBlock().previous().text(), QStringLiteral("line %1").arg(printed));
+  ASSERT_TRUE(WaitUntil([&] { return doc.blockCount() == ConsoleMaxLines + 1; }, 60'000)) << doc.blockCount();
+  EXPECT_EQ(doc.firstBlock().text(), QStringLiteral("line %1").arg(printed - ConsoleMaxLines + 1));
+  EXPECT_EQ(doc.findBlockByNumber(ConsoleMaxLines / 2).text(),
+            QStringLiteral("line %1").arg(printed - ConsoleMaxLines / 2 + 1));
+  EXPECT_EQ(console.Lines.Count(), ConsoleMaxLines);
+  QCoreApplication::processEvents();
+  const QTextCursor last(doc.findBlockByNumber(ConsoleMaxLines - 1));
+  EXPECT_TRUE(console.Memo->viewport()->rect().contains(console.Memo->cursorRect(last)));
+}
+
 }  // namespace

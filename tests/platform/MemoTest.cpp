@@ -263,13 +263,41 @@ TEST(Memo, AHiddenEditShowsEveryLineTheMomentItIsShown) {
   EXPECT_EQ(edit->toPlainText(), "3\n4\nfive\n");
 }
 
+// Lines come faster than a shown edit takes them: the edit gets the newest ones at once, the last line in view,
+// and the lines before them once the program has stopped printing, the view staying at the end.
+TEST(Memo, AFloodOfLinesShowsTheNewestAtOnceAndTheRestWhenThePrintingStops) {
+  QPlainTextEdit edit;
+  edit.resize(200, 100);
+  edit.show();
+  platform::TMemoLines lines(&edit);
+  constexpr int added = 5000;
+  for (int i = 0; i < added; ++i) lines.Add("line " + std::to_string(i));
+  lines.Flush(TMemoLines::FlushBudget);  // the flush of an interval while the program prints
+  const QTextDocument& doc = *edit.document();
+  ASSERT_EQ(doc.blockCount(), lines.TailLines + 1);
+  EXPECT_TRUE(lines.EndShown());
+  EXPECT_EQ(doc.firstBlock().text().toStdString(), "line " + std::to_string(added - lines.TailLines));
+  EXPECT_EQ(lines.Count(), added);
+  EXPECT_EQ(lines.Get(0), "line 0");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(edit.viewport()->rect().contains(edit.cursorRect()));
+
+  ASSERT_TRUE(WaitUntil([&] { return doc.blockCount() == added + 1; }, 10000)) << doc.blockCount();
+  for (int i : {0, 1, added / 2, added - 1}) EXPECT_EQ(doc.findBlockByNumber(i).text(), QStringLiteral("line %1").arg(i));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(edit.textCursor().atEnd());
+  EXPECT_GT(edit.verticalScrollBar()->value(), added - 100);
+  EXPECT_TRUE(edit.viewport()->rect().contains(edit.cursorRect(QTextCursor(doc.findBlockByNumber(added - 1)))));
+}
+
 // Add, Set and Delete in any mix, flushed at any moment, against a plain list of lines: every answer is exact
-// before and after the document catches up.
+// before and after the document catches up, and a document holding the last line holds the newest lines.
 TEST(Memo, BatchedChangesAgreeWithTheLinesAtEveryStep) {
   QPlainTextEdit edit;
   platform::TMemoLines lines(&edit);
   lines.MaxLines = 40;
   lines.MaxChars = 600;
+  lines.TailLines = 3;  // most flushes leave lines aside
   std::vector<std::string> model;
   const auto length = [&] {
     int n = 0;
@@ -294,7 +322,19 @@ TEST(Memo, BatchedChangesAgreeWithTheLinesAtEveryStep) {
       lines.Delete(index);
       model.erase(model.begin() + index);
     } else if (random() % 2 == 0) {
-      lines.Flush(0);  // the changes and deletions only: the added lines wait
+      switch (random() % 3) {
+        case 0: lines.Flush(0); break;  // the changes and deletions only: the added lines wait
+        case 1: lines.Flush(1); break;  // while printing: the newest lines, the others aside
+        default: lines.Flush(1, true);  // idle: the lines kept aside too
+      }
+      if (lines.EndShown()) {
+        const QTextDocument& doc = *edit.document();
+        const int held = doc.blockCount() - 1;
+        ASSERT_LE(held, static_cast<int>(model.size())) << step;
+        for (int i = 0; i < held; ++i) {
+          ASSERT_EQ(doc.findBlockByNumber(i).text().toStdString(), model[model.size() - held + i]) << step;
+        }
+      }
     } else if (random() % 2 == 0) {
       lines.Flush();
       std::string text;
