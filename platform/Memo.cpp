@@ -3,6 +3,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -69,6 +70,8 @@ QString OneLine(const std::string& text, TTextEncoding encoding) {
   line.truncate(out);
   return line;
 }
+
+constexpr int ReplacedDocumentBlocks = 10'000;
 
 int DocumentLength(const QTextDocument& doc) { return doc.characterCount() - 1 + doc.blockCount() - 1; }
 
@@ -386,9 +389,22 @@ void TMemoLines::Flush(int budget, bool idle) {
   if (Batched() && sync_) sync_->Schedule();
 }
 
+// A document of many lines is replaced rather than emptied: deleting its blocks costs more than the new one.
 void TMemoLines::Clear() {
   Discard();
-  if (edit_) edit_->clear();
+  if (!edit_) return;
+  QTextDocument* old = edit_->document();
+  if (old->blockCount() < ReplacedDocumentBlocks) {
+    edit_->clear();
+    return;
+  }
+  const bool undo = old->isUndoRedoEnabled();
+  const QFont font = old->defaultFont();
+  edit_->setDocument(nullptr);  // a new document of the edit's own; the edit deletes the old one
+  QTextDocument& doc = *edit_->document();
+  doc.setDefaultFont(font);
+  doc.setUndoRedoEnabled(undo);
+  sync_->Watch(edit_);
 }
 
 std::string TMemoLines::Text() const {

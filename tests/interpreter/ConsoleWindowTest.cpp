@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -238,6 +239,18 @@ TEST_F(ConsoleWindowTest, AFloodPastTheCapacityEndsWithEveryKeptLineShown) {
   QCoreApplication::processEvents();
   const QTextCursor last(doc.findBlockByNumber(ConsoleMaxLines - 1));
   EXPECT_TRUE(console.Memo->viewport()->rect().contains(console.Memo->cursorRect(last)));
+
+  // The next run's clear: the full document goes, its settings stay.
+  const QPointer<QTextDocument> full = console.Memo->document();
+  const QFont font = full->defaultFont();
+  ClearConsole(console);
+  EXPECT_TRUE(full.isNull());
+  EXPECT_FALSE(console.Memo->document()->isUndoRedoEnabled());
+  EXPECT_EQ(console.Memo->document()->defaultFont(), font);
+  EXPECT_EQ(console.Lines.Count(), 0);
+  console.Lines.Add("after");
+  ASSERT_TRUE(WaitUntil([&] { return console.Memo->toPlainText() == "after\n"; }))
+      << console.Memo->toPlainText().toStdString();
 }
 
 }  // namespace
