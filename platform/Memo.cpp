@@ -77,9 +77,10 @@ int DocumentLength(const QTextDocument& doc) { return doc.characterCount() - 1 +
 
 }  // namespace
 
-// Flushes the batch of a shown edit once per interval, at once when the edit is shown, and whenever the event
-// loop has nothing else to do: a window that waits for the user catches up with a long batch at full speed,
-// while a program that keeps printing leaves the window the budget of each interval only.
+// Flushes the batch of a shown edit once per interval, at once when the edit is shown, and, once the program has
+// printed nothing for an interval, whenever the event loop has nothing else to do: a window that waits for the
+// user catches up with a long batch at full speed, while a program that keeps printing leaves the window the
+// budget of each interval only (a run loop waits between its slices too, so waiting alone says nothing).
 class TMemoSync : public QObject {
  public:
   explicit TMemoSync(TMemoLines& lines) : lines_(lines) {

@@ -19,12 +19,12 @@ namespace platform {
 class TMemoSync;
 
 // Lines added, replaced or deleted at the front through Add, Set and Delete(0) reach the edit in batches: all
-// of them when the edit is shown or at Flush; while it is shown, every FlushInterval and whenever the event loop
-// would wait, each time as many as FlushBudget allows. Count, Get, Length and the capacity always answer for
-// every line, batched or not.
+// of them when the edit is shown or at Flush; while it is shown, every FlushInterval, and, once an interval has
+// passed without a change, whenever the event loop would wait, each time as many as FlushBudget allows. Count,
+// Get, Length and the capacity always answer for every line, batched or not.
 // While lines come faster than the edit takes them (more than TailLines wait at an interval), the edit gets the
 // newest TailLines only, and the lines before them are kept aside: they go in before the edit's first line once
-// the event loop would wait, or at once on Flush.
+// an interval has passed without a change, or at once on Flush.
 class TMemoLines {
  public:
   static constexpr int FlushInterval = 20;  // ms
@@ -108,7 +108,7 @@ class TMemoLines {
   std::deque<QString> added_;
   int64_t addedChars_ = 0;
   bool fresh_ = false;  // the batch changed since the last flush
-  bool quiet_ = false;  // and not over the last interval either
+  bool quiet_ = false;  // a whole interval passed without a change, and none came since
   std::unique_ptr<TMemoSync> sync_;
   mutable std::optional<TShape> shape_;
 };
