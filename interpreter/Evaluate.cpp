@@ -388,7 +388,7 @@ struct TPlainRun {
     const TTapeToken& f = T[I++];
     if (f.Code != tkIdent) return f.Number;
     double value = 0;
-    if (!V.VarStack->GetNumVar(f.Text, 0, nullptr, value)) {
+    if (!V.VarStack->GetNumScalar(f.Text, f.Ref, value)) {
       V.ErrorCode = V.VarStack->LastError;
       return 0;
     }

@@ -270,7 +270,9 @@ void ExecNext(TExecute& e) {
   }
   uint16_t line = 0;
   uint16_t command = 0;
-  switch (e.VarStack->NextFor(e.Token, line, command)) {
+  const int step = e.Taped ? e.VarStack->NextFor(e.Token, e.Taped->Ref, line, command)
+                           : e.VarStack->NextFor(e.Token, line, command);
+  switch (step) {
     case 0:
       ResumeAfter(*e.Prog, line, command);
       break;

@@ -74,6 +74,9 @@ class TstackItems {
   size_t Newest(int32_t kind, std::string_view name) const;
   // Position of the newest GOSUB frame, or None.
   size_t NewestFrame() const { return FFrames.empty() ? None : FFrames.back(); }
+  // Changes with every item added or removed, to a value that no stack has had before: what a lookup found
+  // stays what it would find again while the generation stays the same.
+  uint64_t Generation() const { return FGeneration; }
 
   // The table's layout, for tests that need names of chosen slots: a name's first slot is its hash modulo the
   // slot count, which starts at FirstSlotCount and doubles whenever more than half the slots would be used.
@@ -98,6 +101,16 @@ class TstackItems {
   std::vector<TSlot> FSlots;    // a power of two in size, at most half of them used
   size_t FUsed = 0;
   std::vector<size_t> FFrames;  // oldest first
+  uint64_t FGeneration = NewGeneration();
+
+  static uint64_t NewGeneration();
+};
+
+// What a scalar lookup or a loop lookup of one name in the program found, kept by the caller (one per name in
+// a command's tape) so that the same lookup costs nothing while the stack's generation has not changed.
+struct TVarRef {
+  uint64_t Generation = 0;  // no stack has generation 0
+  TstackItem* Item = nullptr;
 };
 
 class Tstack {
@@ -114,6 +127,11 @@ class Tstack {
   bool SetStrVar(std::string_view name, uint32_t count, const int32_t* indices, std::string_view value);
   bool GetNumVar(std::string_view name, uint32_t count, const int32_t* indices, double& value);
   bool GetStrVar(std::string_view name, uint32_t count, const int32_t* indices, std::string& value);
+  // The scalar forms of GetNumVar and SetNumVar and NextFor, with the same results and errors, which reuse
+  // what ref found the last time.
+  bool GetNumScalar(std::string_view name, TVarRef& ref, double& value);
+  bool SetNumScalar(std::string_view name, TVarRef& ref, double value);
+  int NextFor(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command);
   static int32_t FlatIndex(uint32_t count, const int32_t* indices, const uint32_t* dims);
   bool PushGosub(uint16_t line, uint16_t command);
   bool PopGosub(uint16_t& line, uint16_t& command);

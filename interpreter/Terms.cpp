@@ -96,7 +96,14 @@ void TTerminals::Load(std::string_view text) {
 }
 
 void TTerminals::Load(const TTokenTape& tape) {
-  Text = tape.Loaded;
+  // Run at every command: a text that fits the room Text already has is copied without a reallocation check.
+  const size_t n = tape.Loaded.size();
+  if (n <= Text.capacity()) {
+    Text.resize(n);
+    std::memcpy(Text.data(), tape.Loaded.data(), n);
+  } else {
+    Text = tape.Loaded;
+  }
   Cursor = 1;
   ErrorColumn = 0;
   ErrorCode = 0;
@@ -115,7 +122,7 @@ TTokenTape::TTokenTape(std::string_view text) {
     if (code == tkUnterminated) return;
     const bool hasText = code == tkInteger || code == tkReal || code == tkString || code == tkIdent ||
                          code == tkStrIdent || code == tkLabel;
-    Tokens.push_back(TTapeToken{start, s.Cursor, code, hasText, 0, 0, hasText ? s.Token : std::string()});
+    Tokens.push_back(TTapeToken{start, s.Cursor, code, hasText, 0, 0, hasText ? s.Token : std::string(), -1, {}});
     // A byte of no class keeps the cursor where it is, and every read past the end gives the end again.
     if (code == tkInvalid || (code == tkEnd && start == s.Cursor)) return;
   }

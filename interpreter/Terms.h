@@ -1,6 +1,8 @@
 // Terms: the lexer, the error latch and the message table.
 #pragma once
 
+#include "Stack.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -88,6 +90,8 @@ struct TTapeToken {
   // The evaluator's note of the expression that starts with this token: -1 not looked at yet, 0 none that it
   // can run from the tape alone, else the index of the token that follows it.
   mutable int32_t Plan = -1;
+  // For a name: what the last scalar or loop lookup of it from this token found on the stack.
+  mutable TVarRef Ref;
 };
 
 // The tokens of one text, read once from its start, so that a command run again need not scan its text again.

@@ -926,6 +926,14 @@ bool StartsOpener(const TExecute& e) {
   return command && command->Code == cmStart;
 }
 
+// Whether the program holds a START at all; the run does not change its commands.
+bool HoldsStart(const TProgram& prog) {
+  for (const TLine& line : prog.Lines)
+    for (const TCommand& command : line.Commands)
+      if (command.Code == cmStart) return true;
+  return false;
+}
+
 // An error that the options let the run go on after: STOP moved on, a paused dialog is shown again (unless
 // the script had no answer for it, which would pause for ever).
 bool Resumable(const TExecute& e, const TRunOptions& options, const TUser& user) {
@@ -947,7 +955,7 @@ class TScriptedRun : public TRunClient {
  public:
   TScriptedRun(TExecute& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
                const TScriptedReceiver& host)
-      : e_(e), options_(options), user_(user), recorder_(recorder), host_(host) {}
+      : e_(e), options_(options), user_(user), recorder_(recorder), host_(host), holdsStart_(HoldsStart(*e.Prog)) {}
 
   TOutcome Outcome;
   QEventLoop* Loop = nullptr;  // quit when the run ends
@@ -958,7 +966,7 @@ class TScriptedRun : public TRunClient {
       Outcome.ExitCode = ExitStepLimit;
       return false;
     }
-    start_ = StartsOpener(e_);
+    start_ = holdsStart_ && StartsOpener(e_);
     return true;
   }
 
@@ -1010,6 +1018,7 @@ class TScriptedRun : public TRunClient {
   long long steps_ = 0;
   size_t opened_ = 0;
   bool start_ = false;
+  const bool holdsStart_;  // when false, no command waits for the opener's record
 };
 
 TOutcome Run(std::unique_ptr<TExecute>& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
