@@ -96,14 +96,7 @@ void TTerminals::Load(std::string_view text) {
 }
 
 void TTerminals::Load(const TTokenTape& tape) {
-  // Run at every command: a text that fits the room Text already has is copied without a reallocation check.
-  const size_t n = tape.Loaded.size();
-  if (n <= Text.capacity()) {
-    Text.resize(n);
-    std::memcpy(Text.data(), tape.Loaded.data(), n);
-  } else {
-    Text = tape.Loaded;
-  }
+  Text = tape.Loaded;
   Cursor = 1;
   ErrorColumn = 0;
   ErrorCode = 0;

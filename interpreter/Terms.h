@@ -175,7 +175,8 @@ inline const TTapeToken* TapeToken(const TTerminals& s) {
 }
 
 // Reads the next token: from the attached tape when one starts at Cursor, else by scanning the text.
-inline int ScanToken(TTerminals& s) {
+// Inlined into every caller: it runs several times a command.
+[[gnu::always_inline]] inline int ScanToken(TTerminals& s) {
   if (s.Tape) {
     if (const TTapeToken* t = TapeToken(s)) {
       s.Cursor = t->Next;

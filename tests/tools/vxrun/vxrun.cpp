@@ -951,7 +951,7 @@ void AdvanceClock(const TExecute& e, const TRunOptions& options, int result) {
 // The steps of the run around each command: the step limit, the virtual clock, the opener's records, the
 // errors that the options let the run go on after and the Console entries of the script. The run goes until
 // it ends, fails, runs out of steps or waits for a Console entry the script lacks.
-class TScriptedRun : public TRunClient {
+class TScriptedRun final : public TRunClient {
  public:
   TScriptedRun(TExecute& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
                const TScriptedReceiver& host)
@@ -960,12 +960,9 @@ class TScriptedRun : public TRunClient {
   TOutcome Outcome;
   QEventLoop* Loop = nullptr;  // quit when the run ends
 
+  // Both run at every command: the common path is kept short, and the rare ones are calls of their own.
   bool GoesOn() override {
-    if (options_.MaxSteps > 0 && steps_ >= options_.MaxSteps) {
-      Outcome.Result = "Stopped after " + std::to_string(steps_) + " steps " + RunPosition(*e_.Prog);
-      Outcome.ExitCode = ExitStepLimit;
-      return false;
-    }
+    if (options_.MaxSteps > 0 && steps_ >= options_.MaxSteps) return StepLimitReached();
     start_ = holdsStart_ && StartsOpener(e_);
     return true;
   }
@@ -975,25 +972,8 @@ class TScriptedRun : public TRunClient {
     AdvanceClock(e_, options_, r);
     if (start_ && r == 0) recorder_.AwaitRecords(++opened_);
     if (options_.PumpEvery > 0 && steps_ % options_.PumpEvery == 0) QCoreApplication::processEvents();
-    if (r == 1) {
-      Outcome.Result = "Program ended";
-      return false;
-    }
-    if (r == -1) {
-      if (Resumable(e_, options_, user_)) {
-        Outcome.Events.push_back(RunErrorMessage(e_));
-        Outcome.EventAt.push_back(host_.Log.size());
-        return GoesOn();
-      }
-      Outcome.Result = RunErrorMessage(e_);
-      Outcome.ExitCode = ExitRunError;
-      return false;
-    }
-    if (InputWaits(*e_.Console) && !ServeInput(e_, user_)) {
-      Outcome.Result = "No Console entry left for INPUT " + RunPosition(*e_.Prog);
-      Outcome.ExitCode = ExitInputExhausted;
-      return false;
-    }
+    if (r != 0) return Stopped(r);
+    if (InputWaits(*e_.Console) && !ServeInput(e_, user_)) return InputExhausted();
     return GoesOn();
   }
 
@@ -1015,6 +995,34 @@ class TScriptedRun : public TRunClient {
   TUser& user_;
   const TOpenerRecorder& recorder_;
   const TScriptedReceiver& host_;
+  [[gnu::noinline]] bool StepLimitReached() {
+    Outcome.Result = "Stopped after " + std::to_string(steps_) + " steps " + RunPosition(*e_.Prog);
+    Outcome.ExitCode = ExitStepLimit;
+    return false;
+  }
+
+  // The end of the program, or an error, which the options may let the run go on after.
+  [[gnu::noinline]] bool Stopped(int r) {
+    if (r == 1) {
+      Outcome.Result = "Program ended";
+      return false;
+    }
+    if (Resumable(e_, options_, user_)) {
+      Outcome.Events.push_back(RunErrorMessage(e_));
+      Outcome.EventAt.push_back(host_.Log.size());
+      return GoesOn();
+    }
+    Outcome.Result = RunErrorMessage(e_);
+    Outcome.ExitCode = ExitRunError;
+    return false;
+  }
+
+  [[gnu::noinline]] bool InputExhausted() {
+    Outcome.Result = "No Console entry left for INPUT " + RunPosition(*e_.Prog);
+    Outcome.ExitCode = ExitInputExhausted;
+    return false;
+  }
+
   long long steps_ = 0;
   size_t opened_ = 0;
   bool start_ = false;
