@@ -429,25 +429,10 @@ int Tstack::NextFor(std::string_view name, TVarRef& ref, uint16_t& line, uint16_
   return StepLoop(*this, ref.Item, line, command);
 }
 
-bool Tstack::GetNumScalar(std::string_view name, TVarRef& ref, double& value) {
-  if (ref.Generation != Items.Generation()) {
-    TstackItem* item = nullptr;
-    if (LocateElement(*this, skNumber, name, 0, nullptr, item) < 0) return false;
-    Keep(*this, ref, item);
-  }
-  value = ref.Item->Numbers[0];
-  LastError = 0;
-  return true;
-}
-
-bool Tstack::SetNumScalar(std::string_view name, TVarRef& ref, double value) {
-  if (ref.Generation != Items.Generation()) {
-    TstackItem* item = nullptr;
-    if (LocateElement(*this, skNumber, name, 0, nullptr, item) < 0) return false;
-    Keep(*this, ref, item);
-  }
-  ref.Item->Numbers[0] = value;
-  LastError = 0;
+bool Tstack::FindScalar(std::string_view name, TVarRef& ref) {
+  TstackItem* item = nullptr;
+  if (LocateElement(*this, skNumber, name, 0, nullptr, item) < 0) return false;
+  Keep(*this, ref, item);
   return true;
 }
 

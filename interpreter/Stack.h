@@ -129,8 +129,19 @@ class Tstack {
   bool GetStrVar(std::string_view name, uint32_t count, const int32_t* indices, std::string& value);
   // The scalar forms of GetNumVar and SetNumVar and NextFor, with the same results and errors, which reuse
   // what ref found the last time.
-  bool GetNumScalar(std::string_view name, TVarRef& ref, double& value);
-  bool SetNumScalar(std::string_view name, TVarRef& ref, double value);
+  // The kept reads and writes are inline: a loop runs them at every command.
+  bool GetNumScalar(std::string_view name, TVarRef& ref, double& value) {
+    if (ref.Generation != Items.Generation() && !FindScalar(name, ref)) return false;
+    value = ref.Item->Numbers[0];
+    LastError = 0;
+    return true;
+  }
+  bool SetNumScalar(std::string_view name, TVarRef& ref, double value) {
+    if (ref.Generation != Items.Generation() && !FindScalar(name, ref)) return false;
+    ref.Item->Numbers[0] = value;
+    LastError = 0;
+    return true;
+  }
   int NextFor(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command);
   static int32_t FlatIndex(uint32_t count, const int32_t* indices, const uint32_t* dims);
   bool PushGosub(uint16_t line, uint16_t command);
@@ -139,6 +150,10 @@ class Tstack {
   // LastError to erNotEnoughMemory and returns false (the body is skipped); check LastError after false.
   bool StartFor(std::string_view name, double start, double limit, double step, uint16_t line, uint16_t command);
   int NextFor(std::string_view name, uint16_t& line, uint16_t& command);
+
+ private:
+  // The numeric scalar of the name, found or created as GetNumVar does, kept in ref; false with LastError set.
+  bool FindScalar(std::string_view name, TVarRef& ref);
 };
 
 void ClearStack(Tstack& stack);

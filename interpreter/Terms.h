@@ -154,8 +154,8 @@ struct TTerminals {
 // carry text.
 int ScanText(TTerminals& scanner);
 
-// Token = text; a short text that fits copies without a call.
-inline void AssignToken(std::string& token, const std::string& text) {
+// Token = text; a short text that fits copies without a call. Inlined: every read from a tape runs it.
+[[gnu::always_inline]] inline void AssignToken(std::string& token, const std::string& text) {
   const size_t n = text.size();
   if (n <= 8 && token.size() >= n) {
     char* to = token.data();
