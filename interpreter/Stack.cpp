@@ -420,7 +420,7 @@ int Tstack::NextFor(std::string_view name, uint16_t& line, uint16_t& command) {
   return StepLoop(*this, FindLoop(*this, name), line, command);
 }
 
-int Tstack::NextFor(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command) {
+int Tstack::StepKept(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command) {
   if (ref.Generation != Items.Generation()) {
     TstackItem* item = FindLoop(*this, name);
     if (!item) return StepLoop(*this, nullptr, line, command);

@@ -142,7 +142,19 @@ class Tstack {
     LastError = 0;
     return true;
   }
-  int NextFor(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command);
+  int NextFor(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command) {
+    if (ref.Generation == Items.Generation()) {
+      TstackItem& item = *ref.Item;
+      if (item.LineIndex != NoPosition || item.CommandIndex != NoPosition) {
+        const double value = item.Numbers[0] + item.Step;
+        item.Numbers[0] = value;
+        line = item.LineIndex;
+        command = item.CommandIndex;
+        return (item.Step > 0 && value > item.Limit) || (item.Step < 0 && value < item.Limit) ? 1 : 0;
+      }
+    }
+    return StepKept(name, ref, line, command);
+  }
   static int32_t FlatIndex(uint32_t count, const int32_t* indices, const uint32_t* dims);
   bool PushGosub(uint16_t line, uint16_t command);
   bool PopGosub(uint16_t& line, uint16_t& command);
@@ -154,6 +166,8 @@ class Tstack {
  private:
   // The numeric scalar of the name, found or created as GetNumVar does, kept in ref; false with LastError set.
   bool FindScalar(std::string_view name, TVarRef& ref);
+  // NEXT through ref when the inline step above does not apply: a changed stack or a variable without a loop.
+  int StepKept(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command);
 };
 
 void ClearStack(Tstack& stack);
