@@ -955,7 +955,8 @@ class TScriptedRun final : public TRunClient {
  public:
   TScriptedRun(TExecute& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
                const TScriptedReceiver& host)
-      : e_(e), options_(options), user_(user), recorder_(recorder), host_(host), holdsStart_(HoldsStart(*e.Prog)) {}
+      : e_(e), options_(options), user_(user), recorder_(recorder), host_(host), holdsStart_(HoldsStart(*e.Prog)),
+        plainSteps_(!options.RealClock && options.PumpEvery == 0 && options.MaxSteps == 0 && !holdsStart_) {}
 
   TOutcome Outcome;
   QEventLoop* Loop = nullptr;  // quit when the run ends
@@ -969,6 +970,12 @@ class TScriptedRun final : public TRunClient {
 
   bool Executed(int r) override {
     ++steps_;
+    if (plainSteps_ && r == 0) {
+      // The virtual clock, no opener to wait for, no event pumping, no step limit: the step of most commands.
+      if (++virtualTicks < e_.DelayUntil) virtualTicks = e_.DelayUntil;
+      if (InputWaits(*e_.Console)) return ServeInput(e_, user_) || InputExhausted();
+      return true;
+    }
     AdvanceClock(e_, options_, r);
     if (start_ && r == 0) recorder_.AwaitRecords(++opened_);
     if (options_.PumpEvery > 0 && steps_ % options_.PumpEvery == 0) QCoreApplication::processEvents();
@@ -1027,6 +1034,7 @@ class TScriptedRun final : public TRunClient {
   size_t opened_ = 0;
   bool start_ = false;
   const bool holdsStart_;  // when false, no command waits for the opener's record
+  const bool plainSteps_;  // neither the real clock, nor an opener to wait for, nor pumping, nor a step limit
 };
 
 TOutcome Run(std::unique_ptr<TExecute>& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
