@@ -389,22 +389,19 @@ bool Tstack::StartFor(std::string_view name, double start, double limit, double 
 
 namespace {
 
-// NEXT on the loop variable that FindLoop gave (nullptr: none).
+// NEXT on the loop variable that FindLoop gave (nullptr: none). A variable without a loop position still
+// takes its step before NEXT fails.
 int StepLoop(Tstack& stack, TstackItem* item, uint16_t& line, uint16_t& command) {
   if (!item) {
     stack.LastError = erNextWithoutFor;
     return -1;
   }
-  const double value = item->Numbers[0] + item->Step;
-  item->Numbers[0] = value;
-  line = item->LineIndex;
-  command = item->CommandIndex;
-  if (item->LineIndex == NoPosition && item->CommandIndex == NoPosition) {
+  const int passed = item->StepLoop(line, command);
+  if (!item->HasLoop()) {
     stack.LastError = erNextWithoutFor;
     return -1;
   }
-  if ((item->Step > 0 && value > item->Limit) || (item->Step < 0 && value < item->Limit)) return 1;
-  return 0;
+  return passed;
 }
 
 // The scalar that a successful lookup found, kept for as long as the stack keeps its generation. A scalar's

@@ -44,6 +44,17 @@ struct TstackItem {
 
   // Product of the dimensions (1 for a scalar).
   uint64_t ElementCount() const;
+  // Whether FOR has given the variable a loop position.
+  bool HasLoop() const { return LineIndex != NoPosition || CommandIndex != NoPosition; }
+  // NEXT's step of a loop variable: the value goes on by Step, line and command are the loop's position; 1
+  // when the value has passed the limit, else 0.
+  int StepLoop(uint16_t& line, uint16_t& command) {
+    const double value = Numbers[0] + Step;
+    Numbers[0] = value;
+    line = LineIndex;
+    command = CommandIndex;
+    return (Step > 0 && value > Limit) || (Step < 0 && value < Limit) ? 1 : 0;
+  }
 };
 
 // The stack's items, index 0 the oldest, read like a vector. Items come and go only at the newest end, so
@@ -143,16 +154,7 @@ class Tstack {
     return true;
   }
   int NextFor(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command) {
-    if (ref.Generation == Items.Generation()) {
-      TstackItem& item = *ref.Item;
-      if (item.LineIndex != NoPosition || item.CommandIndex != NoPosition) {
-        const double value = item.Numbers[0] + item.Step;
-        item.Numbers[0] = value;
-        line = item.LineIndex;
-        command = item.CommandIndex;
-        return (item.Step > 0 && value > item.Limit) || (item.Step < 0 && value < item.Limit) ? 1 : 0;
-      }
-    }
+    if (ref.Generation == Items.Generation() && ref.Item->HasLoop()) return ref.Item->StepLoop(line, command);
     return StepKept(name, ref, line, command);
   }
   static int32_t FlatIndex(uint32_t count, const int32_t* indices, const uint32_t* dims);
