@@ -388,7 +388,7 @@ struct TPlainRun {
     const TTapeToken& f = T[I++];
     if (f.Code != tkIdent) return f.Number;
     double value = 0;
-    if (!V.VarStack->GetNumVar(f.Text, 0, nullptr, value)) {
+    if (!V.VarStack->GetNumScalar(f.Text, f.Ref, value)) {
       V.ErrorCode = V.VarStack->LastError;
       return 0;
     }
@@ -398,6 +398,16 @@ struct TPlainRun {
   double Product() {
     double r = 1;
     int op = '*';
+    if (!IsMultiply(T[I + 1].Code)) {
+      // A lone factor, the most common product: the same test as for 1 * factor below, and its product.
+      const double b = Factor();
+      if (V.ErrorCode != 0) return 0;
+      if (!(std::fabs(b) < SafeHigh) && Magnitude(r) + Magnitude(b) > 300) {
+        SetError(V, erFloatingPointOverflow, 1);
+        return 0;
+      }
+      return r * b;
+    }
     for (;;) {
       const double b = Factor();
       if (V.ErrorCode != 0) return 0;

@@ -121,8 +121,9 @@ constexpr bool CoversEveryCode() {
 }
 static_assert(CoversEveryCode(), "the dispatch table holds every command code once, in order");
 
-// The tape of the command at the counter, made at its second run; nullptr while there is none.
-const TTokenTape* CommandTape(TExecute& e, const TCommand& command) {
+// The tape of the command at the counter when CommandTape has none ready: the slot is made, a tape of another
+// text is dropped, and the tape is made at the command's second run; nullptr while there is none.
+[[gnu::noinline]] const TTokenTape* NewCommandTape(TExecute& e, const TCommand& command) {
   const size_t line = e.Prog->LineIndex;
   const size_t index = e.Prog->CommandIndex;
   try {
@@ -145,6 +146,18 @@ const TTokenTape* CommandTape(TExecute& e, const TCommand& command) {
     // Without memory for a tape the command is scanned from its text.
     return nullptr;
   }
+}
+
+// The tape of the command at the counter, made at its second run; nullptr while there is none. The tape that
+// is ready is found here, with the rest left to a call, since this runs at every command.
+inline const TTokenTape* CommandTape(TExecute& e, const TCommand& command) {
+  const size_t line = e.Prog->LineIndex;
+  const size_t index = e.Prog->CommandIndex;
+  if (line < e.Tapes.size() && index < e.Tapes[line].size()) {
+    const TCommandTape& slot = e.Tapes[line][index];
+    if (slot.Tape && slot.Tape->Holds(command.Text)) return slot.Tape.get();
+  }
+  return NewCommandTape(e, command);
 }
 
 // Runs one command's handler on its loaded text.
@@ -270,7 +283,9 @@ void ExecNext(TExecute& e) {
   }
   uint16_t line = 0;
   uint16_t command = 0;
-  switch (e.VarStack->NextFor(e.Token, line, command)) {
+  const int step = e.Taped ? e.VarStack->NextFor(e.Token, e.Taped->Ref, line, command)
+                           : e.VarStack->NextFor(e.Token, line, command);
+  switch (step) {
     case 0:
       ResumeAfter(*e.Prog, line, command);
       break;

@@ -105,10 +105,21 @@ class TProgram {
   bool AppendLine(const TLine& line);
   // Compiles a source line and appends it when it has no error (Syntax).
   bool AddLine(std::string_view text);
-  // The command at the program counter, or nullptr.
-  const TCommand* CurrentCommand() const;
+  // The command at the program counter, or nullptr. Both are read at every command step, so they are inline.
+  const TCommand* CurrentCommand() const {
+    if (LineIndex >= Lines.size()) return nullptr;
+    const TLine& line = Lines[LineIndex];
+    if (CommandIndex >= line.Commands.size()) return nullptr;
+    return &line.Commands[CommandIndex];
+  }
   // Moves the counter to the next command; false once past the last line.
-  bool NextCommand();
+  bool NextCommand() {
+    ++CommandIndex;
+    if (LineIndex < Lines.size() && CommandIndex < Lines[LineIndex].Commands.size()) return true;
+    CommandIndex = 0;
+    ++LineIndex;
+    return LineIndex < Lines.size();
+  }
 };
 
 // Deletes every line of a program; the file name, flag, counter and parser stay.

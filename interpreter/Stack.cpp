@@ -3,6 +3,7 @@
 
 #include "Terms.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -95,6 +96,11 @@ void TstackItems::Rehash(size_t capacity) {
   FSlots.swap(slots);
 }
 
+uint64_t TstackItems::NewGeneration() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void TstackItems::push_back(std::unique_ptr<TstackItem> item) {
   // Everything that can fail comes before the first change.
   if (FItems.size() == FItems.capacity()) FItems.reserve(FItems.empty() ? 16 : 2 * FItems.size());
@@ -114,6 +120,7 @@ void TstackItems::push_back(std::unique_ptr<TstackItem> item) {
   }
   FItems.push_back(std::move(item));
   FHidden.push_back(hidden);
+  FGeneration = NewGeneration();
 }
 
 void TstackItems::pop_back() {
@@ -129,6 +136,7 @@ void TstackItems::pop_back() {
   }
   FHidden.pop_back();
   FItems.pop_back();
+  FGeneration = NewGeneration();
 }
 
 void TstackItems::resize(size_t count) {
@@ -141,6 +149,7 @@ void TstackItems::clear() {
   FSlots.clear();
   FUsed = 0;
   FFrames.clear();
+  FGeneration = NewGeneration();
 }
 
 size_t TstackItems::Newest(int32_t kind, std::string_view name) const {
@@ -378,22 +387,50 @@ bool Tstack::StartFor(std::string_view name, double start, double limit, double 
   return !((step > 0 && start > limit) || (step < 0 && start < limit));
 }
 
-int Tstack::NextFor(std::string_view name, uint16_t& line, uint16_t& command) {
-  TstackItem* item = FindLoop(*this, name);
+namespace {
+
+// NEXT on the loop variable that FindLoop gave (nullptr: none). A variable without a loop position still
+// takes its step before NEXT fails.
+int StepLoop(Tstack& stack, TstackItem* item, uint16_t& line, uint16_t& command) {
   if (!item) {
-    LastError = erNextWithoutFor;
+    stack.LastError = erNextWithoutFor;
     return -1;
   }
-  const double value = item->Numbers[0] + item->Step;
-  item->Numbers[0] = value;
-  line = item->LineIndex;
-  command = item->CommandIndex;
-  if (item->LineIndex == NoPosition && item->CommandIndex == NoPosition) {
-    LastError = erNextWithoutFor;
+  const int passed = item->StepLoop(line, command);
+  if (!item->HasLoop()) {
+    stack.LastError = erNextWithoutFor;
     return -1;
   }
-  if ((item->Step > 0 && value > item->Limit) || (item->Step < 0 && value < item->Limit)) return 1;
-  return 0;
+  return passed;
+}
+
+// The scalar that a successful lookup found, kept for as long as the stack keeps its generation. A scalar's
+// lookup depends on nothing else: its element count and dimensions stay as they were made.
+void Keep(const Tstack& stack, TVarRef& ref, TstackItem* item) {
+  ref.Generation = stack.Items.Generation();
+  ref.Item = item;
+}
+
+}  // namespace
+
+int Tstack::NextFor(std::string_view name, uint16_t& line, uint16_t& command) {
+  return StepLoop(*this, FindLoop(*this, name), line, command);
+}
+
+int Tstack::StepKept(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command) {
+  if (ref.Generation != Items.Generation()) {
+    TstackItem* item = FindLoop(*this, name);
+    if (!item) return StepLoop(*this, nullptr, line, command);
+    Keep(*this, ref, item);
+  }
+  return StepLoop(*this, ref.Item, line, command);
+}
+
+bool Tstack::FindScalar(std::string_view name, TVarRef& ref) {
+  TstackItem* item = nullptr;
+  if (LocateElement(*this, skNumber, name, 0, nullptr, item) < 0) return false;
+  Keep(*this, ref, item);
+  return true;
 }
 
 void ClearStack(Tstack& stack) { stack.Items.clear(); }

@@ -44,6 +44,17 @@ struct TstackItem {
 
   // Product of the dimensions (1 for a scalar).
   uint64_t ElementCount() const;
+  // Whether FOR has given the variable a loop position.
+  bool HasLoop() const { return LineIndex != NoPosition || CommandIndex != NoPosition; }
+  // NEXT's step of a loop variable: the value goes on by Step, line and command are the loop's position; 1
+  // when the value has passed the limit, else 0.
+  int StepLoop(uint16_t& line, uint16_t& command) {
+    const double value = Numbers[0] + Step;
+    Numbers[0] = value;
+    line = LineIndex;
+    command = CommandIndex;
+    return (Step > 0 && value > Limit) || (Step < 0 && value < Limit) ? 1 : 0;
+  }
 };
 
 // The stack's items, index 0 the oldest, read like a vector. Items come and go only at the newest end, so
@@ -74,6 +85,9 @@ class TstackItems {
   size_t Newest(int32_t kind, std::string_view name) const;
   // Position of the newest GOSUB frame, or None.
   size_t NewestFrame() const { return FFrames.empty() ? None : FFrames.back(); }
+  // Changes with every item added or removed, to a value that no stack has had before: what a lookup found
+  // stays what it would find again while the generation stays the same.
+  uint64_t Generation() const { return FGeneration; }
 
   // The table's layout, for tests that need names of chosen slots: a name's first slot is its hash modulo the
   // slot count, which starts at FirstSlotCount and doubles whenever more than half the slots would be used.
@@ -98,6 +112,16 @@ class TstackItems {
   std::vector<TSlot> FSlots;    // a power of two in size, at most half of them used
   size_t FUsed = 0;
   std::vector<size_t> FFrames;  // oldest first
+  uint64_t FGeneration = NewGeneration();
+
+  static uint64_t NewGeneration();
+};
+
+// What a scalar lookup or a loop lookup of one name in the program found, kept by the caller (one per name in
+// a command's tape) so that the same lookup costs nothing while the stack's generation has not changed.
+struct TVarRef {
+  uint64_t Generation = 0;  // no stack has generation 0
+  TstackItem* Item = nullptr;
 };
 
 class Tstack {
@@ -114,6 +138,25 @@ class Tstack {
   bool SetStrVar(std::string_view name, uint32_t count, const int32_t* indices, std::string_view value);
   bool GetNumVar(std::string_view name, uint32_t count, const int32_t* indices, double& value);
   bool GetStrVar(std::string_view name, uint32_t count, const int32_t* indices, std::string& value);
+  // The scalar forms of GetNumVar and SetNumVar and NextFor, with the same results and errors, which reuse
+  // what ref found the last time.
+  // The kept reads and writes are inline: a loop runs them at every command.
+  bool GetNumScalar(std::string_view name, TVarRef& ref, double& value) {
+    if (ref.Generation != Items.Generation() && !FindScalar(name, ref)) return false;
+    value = ref.Item->Numbers[0];
+    LastError = 0;
+    return true;
+  }
+  bool SetNumScalar(std::string_view name, TVarRef& ref, double value) {
+    if (ref.Generation != Items.Generation() && !FindScalar(name, ref)) return false;
+    ref.Item->Numbers[0] = value;
+    LastError = 0;
+    return true;
+  }
+  int NextFor(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command) {
+    if (ref.Generation == Items.Generation() && ref.Item->HasLoop()) return ref.Item->StepLoop(line, command);
+    return StepKept(name, ref, line, command);
+  }
   static int32_t FlatIndex(uint32_t count, const int32_t* indices, const uint32_t* dims);
   bool PushGosub(uint16_t line, uint16_t command);
   bool PopGosub(uint16_t& line, uint16_t& command);
@@ -121,6 +164,12 @@ class Tstack {
   // LastError to erNotEnoughMemory and returns false (the body is skipped); check LastError after false.
   bool StartFor(std::string_view name, double start, double limit, double step, uint16_t line, uint16_t command);
   int NextFor(std::string_view name, uint16_t& line, uint16_t& command);
+
+ private:
+  // The numeric scalar of the name, found or created as GetNumVar does, kept in ref; false with LastError set.
+  bool FindScalar(std::string_view name, TVarRef& ref);
+  // NEXT through ref when the inline step above does not apply: a changed stack or a variable without a loop.
+  int StepKept(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command);
 };
 
 void ClearStack(Tstack& stack);

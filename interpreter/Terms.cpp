@@ -115,7 +115,7 @@ TTokenTape::TTokenTape(std::string_view text) {
     if (code == tkUnterminated) return;
     const bool hasText = code == tkInteger || code == tkReal || code == tkString || code == tkIdent ||
                          code == tkStrIdent || code == tkLabel;
-    Tokens.push_back(TTapeToken{start, s.Cursor, code, hasText, 0, 0, hasText ? s.Token : std::string()});
+    Tokens.push_back(TTapeToken{start, s.Cursor, code, hasText, 0, 0, hasText ? s.Token : std::string(), -1, {}});
     // A byte of no class keeps the cursor where it is, and every read past the end gives the end again.
     if (code == tkInvalid || (code == tkEnd && start == s.Cursor)) return;
   }

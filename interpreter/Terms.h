@@ -1,6 +1,8 @@
 // Terms: the lexer, the error latch and the message table.
 #pragma once
 
+#include "Stack.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -88,6 +90,8 @@ struct TTapeToken {
   // The evaluator's note of the expression that starts with this token: -1 not looked at yet, 0 none that it
   // can run from the tape alone, else the index of the token that follows it.
   mutable int32_t Plan = -1;
+  // For a name: what the last scalar or loop lookup of it from this token found on the stack.
+  mutable TVarRef Ref;
 };
 
 // The tokens of one text, read once from its start, so that a command run again need not scan its text again.
@@ -150,8 +154,8 @@ struct TTerminals {
 // carry text.
 int ScanText(TTerminals& scanner);
 
-// Token = text; a short text that fits copies without a call.
-inline void AssignToken(std::string& token, const std::string& text) {
+// Token = text; a short text that fits copies without a call. Inlined: every read from a tape runs it.
+[[gnu::always_inline]] inline void AssignToken(std::string& token, const std::string& text) {
   const size_t n = text.size();
   if (n <= 8 && token.size() >= n) {
     char* to = token.data();
@@ -171,7 +175,8 @@ inline const TTapeToken* TapeToken(const TTerminals& s) {
 }
 
 // Reads the next token: from the attached tape when one starts at Cursor, else by scanning the text.
-inline int ScanToken(TTerminals& s) {
+// Inlined into every caller: it runs several times a command.
+[[gnu::always_inline]] inline int ScanToken(TTerminals& s) {
   if (s.Tape) {
     if (const TTapeToken* t = TapeToken(s)) {
       s.Cursor = t->Next;

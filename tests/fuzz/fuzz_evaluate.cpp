@@ -1,5 +1,6 @@
-// Fuzz target: arbitrary bytes as a numeric and as a string expression for the evaluator, each evaluated once
-// scanned from the text and once read from its token tape; the two must leave the same results.
+// Fuzz target: arbitrary bytes as a numeric expression (twice) and as a string expression for the evaluator,
+// each evaluated once scanned from the text and once read from its token tape; the two must leave the same
+// results.
 #include "Execute.h"
 
 #include <QApplication>
@@ -58,6 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SeedRandom(1);
   const double b = EvalNumExpr(w);
   if (!SameNumber(a, b) || Outcome(v) != Outcome(w)) std::abort();
+  // Again, as a loop runs it: the tape now holds the lookups of the first run, which must follow what that
+  // run did to the stack.
+  v.Load(text);
+  w.Load(tape);
+  SeedRandom(1);
+  const double c = EvalNumExpr(v);
+  SeedRandom(1);
+  const double d = EvalNumExpr(w);
+  if (!SameNumber(c, d) || Outcome(v) != Outcome(w)) std::abort();
   v.Load(text);
   w.Load(tape);
   SeedRandom(1);

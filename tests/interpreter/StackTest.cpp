@@ -947,3 +947,73 @@ TEST(StackItem, NumbersAcceptAnArrayFromMakeUnique) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- kept lookups ----
+
+// A lookup kept in a TVarRef answers as the full lookup does after every kind of change to the stack,
+// also when the stack ends with as many items as before.
+TEST_F(StackTest, AKeptLookupFollowsEveryChange) {
+  struct Change {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Change changes[] = {
+      {"a DIM hides it", [&] { ASSERT_TRUE(DimNum("X", {})); }},
+      {"an array hides it", [&] { ASSERT_TRUE(DimNum("X", {3})); }},
+      {"pushed and popped", [&] { ASSERT_TRUE(DimNum("X", {})); s.Items.pop_back(); }},
+      {"a frame and RETURN", [&] {
+         uint16_t line, command;
+         ASSERT_TRUE(s.PushGosub(1, 2));
+         ASSERT_TRUE(DimNum("X", {}));
+         ASSERT_TRUE(s.PopGosub(line, command));
+       }},
+      {"a frame hides the loop", [&] { ASSERT_TRUE(s.PushGosub(1, 2)); }},
+      {"removed", [&] { s.Items.resize(0); }},
+      {"cleared", [&] { ClearStack(s); }},
+      {"another name", [&] { ASSERT_TRUE(SetNum("Y", {}, 1)); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    ClearStack(s);
+    ASSERT_TRUE(s.StartFor("X", 1, 10, 1, 3, 4));
+    TVarRef get, set, loop;
+    double value = 0;
+    uint16_t line = 0, command = 0;
+    ASSERT_TRUE(s.GetNumScalar("X", get, value));
+    ASSERT_TRUE(s.SetNumScalar("X", set, 2));
+    ASSERT_EQ(s.NextFor("X", loop, line, command), 0);
+    // Each one found the loop variable: X is 3 now.
+    ASSERT_TRUE(s.GetNumScalar("X", get, value));
+    ASSERT_EQ(value, 3);
+    change.run();
+    // A fresh read first (which may create X), then the kept one on the same stack.
+    double expected = 0;
+    const bool found = GetNum("X", {}, expected);
+    const int32_t error = s.LastError;
+    const size_t count = s.Count();
+    double kept = 0;
+    EXPECT_EQ(s.GetNumScalar("X", get, kept), found);
+    if (found) {
+      EXPECT_EQ(kept, expected);
+    } else {
+      EXPECT_EQ(s.LastError, error);
+    }
+    EXPECT_EQ(s.Count(), count);
+    EXPECT_EQ(s.SetNumScalar("X", set, 9), found);
+    if (found) {
+      EXPECT_EQ(Num("X"), 9);
+    }
+    // NEXT through the kept lookup, then a fresh one: the same loop, or none for both.
+    const int step = s.NextFor("X", loop, line, command);
+    uint16_t freshLine = 0, freshCommand = 0;
+    const int fresh = s.NextFor("X", freshLine, freshCommand);
+    EXPECT_EQ(step == -1, fresh == -1);
+    if (step != -1 && fresh != -1) {
+      EXPECT_EQ(line * 100 + command, freshLine * 100 + freshCommand);
+    }
+  }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <memory>
 #include <random>
@@ -198,13 +199,19 @@ class TapeRunTest : public testing::Test {
     return out;
   }
 
-  // Steps both runs until both end or fail, at most limit steps.
-  void Compare(const std::vector<std::string>& lines, int limit = 400) {
+  // Steps both runs until both end or fail, at most limit steps; before each step, between(context, step) does
+  // the same to both contexts.
+  void Compare(const std::vector<std::string>& lines, int limit = 400,
+               const std::function<void(TExecute&, int)>& between = {}) {
     TRun plain, taped;
     plain.e.UseTapes = false;
     Compile(plain.e, lines);
     Compile(taped.e, lines);
     for (int step = 0; step < limit; ++step) {
+      if (between) {
+        between(plain.e, step);
+        between(taped.e, step);
+      }
       const int a = ExecuteCommand(plain.e);
       const std::string asked = TakeRequests(host);
       const int b = ExecuteCommand(taped.e);
@@ -236,6 +243,62 @@ TEST_F(TapeRunTest, ProgramsRunAsFromTheirText) {
   for (const auto& program : programs) {
     SCOPED_TRACE(program.front());
     Compare(program);
+  }
+}
+
+// The lookups that a tape keeps for its names must follow every change of the stack: a name hidden by a DIM in a
+// subroutine and found again after RETURN, a loop variable hidden by a frame, a reset, a failed allocation.
+TEST_F(TapeRunTest, KeptLookupsFollowTheStack) {
+  const std::vector<std::vector<std::string>> programs = {
+      {"FOR I = 1 TO 4 : X = X + I : GOSUB S : X = X + 1 : NEXT I : END",
+       "@S : DIM X : X = X + 100 : Y = Y + X : RETURN"},
+      {"FOR I = 1 TO 3 : GOSUB S : NEXT I : END", "@S : FOR I = 1 TO 2 : X = X + I : NEXT I : RETURN"},
+      {"FOR I = 1 TO 3 : X = X + I : DIM X : NEXT I"},
+      {"FOR I = 1 TO 3 : X = I : DIM X(2) : Y = X + 1 : NEXT I"},
+      {"FOR I = 1 TO 3 : GOSUB S : NEXT I : END", "@S : DIM I : I = 10 : NEXT I : RETURN"},
+      {"FOR I = 1 TO 3 : DIM I(0) : NEXT I"},
+      {"DIM Y", "FOR I = 1 TO 5 : Y = Y + I : GOSUB S : NEXT I : END", "@S : DIM Y : Y = -1 : RETURN"},
+      // The same command reads X in the subroutine, where a DIM hides it, and again right after RETURN,
+      // with nothing added to the stack in between.
+      {"X = 1 : Y = 0 : N = 0 : F = 0", "@A : N = N + 1 : IF N > 8 THEN END",
+       "IF N - 2 * TRUNC(N / 2) = 1 THEN GOSUB S : GOTO B", "@B : Y = Y + X : IF F = 1 THEN F = 0 : RETURN",
+       "GOTO A", "@S : F = 1 : DIM X : X = 7 : GOTO B"},
+      {"X = 1 : N = 0", "@A : N = N + 1 : IF N > 6 THEN END", "GOSUB S : GOTO B", "@B : FOR X = 1 TO 1",
+       "NEXT X : IF N < 0 THEN GOTO A", "RETURN", "@S : DIM X : GOTO B"},
+  };
+  for (const auto& program : programs) {
+    SCOPED_TRACE(program.front());
+    Compare(program);
+  }
+}
+
+// Random programs of assignments, DIMs, loops and subroutines, run with and without tapes; now and then both
+// contexts have an allocation fail or are reset.
+TEST_F(TapeRunTest, RandomProgramsRunAsFromTheirText) {
+  static const char* const commands[] = {
+      "X = X + I", "Y = X - Y * 2", "DIM X",     "DIM Y(2)",  "GOSUB S",   "Z = Y / (X + 1)", "FOR J = 1 TO 2",
+      "NEXT J",    "NEXT I",        "DIM I",     "Y = Y + J", "X = Q + 1", "Q = Q - X",       "I = I + 0.5",
+      "DIM Q",     "RETURN",        "X = I < 3", "FOR I = 1 TO 2",
+  };
+  std::mt19937 random(20270102);
+  std::uniform_int_distribution<size_t> pick(0, std::size(commands) - 1);
+  std::uniform_int_distribution<size_t> length(1, 5);
+  const auto commandsText = [&] {
+    std::string text;
+    for (size_t n = length(random); n > 0; --n) text += std::string(commands[pick(random)]) + " : ";
+    return text;
+  };
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<std::string> program = {"FOR I = 1 TO 4 : " + commandsText() + "NEXT I : END",
+                                              "@S : " + commandsText() + "RETURN"};
+    SCOPED_TRACE(program[0] + " / " + program[1]);
+    const int failAt = static_cast<int>(random() % 60);
+    const int resetAt = round % 4 == 0 ? static_cast<int>(random() % 80) : -1;
+    Compare(program, 300, [&](TExecute& e, int step) {
+      if (step == failAt) e.VarStack->FailNextAllocation = true;
+      if (step == resetAt) ResetRunContext(e);
+    });
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -926,6 +926,14 @@ bool StartsOpener(const TExecute& e) {
   return command && command->Code == cmStart;
 }
 
+// Whether the program holds a START at all; the run does not change its commands.
+bool HoldsStart(const TProgram& prog) {
+  for (const TLine& line : prog.Lines)
+    for (const TCommand& command : line.Commands)
+      if (command.Code == cmStart) return true;
+  return false;
+}
+
 // An error that the options let the run go on after: STOP moved on, a paused dialog is shown again (unless
 // the script had no answer for it, which would pause for ever).
 bool Resumable(const TExecute& e, const TRunOptions& options, const TUser& user) {
@@ -943,49 +951,36 @@ void AdvanceClock(const TExecute& e, const TRunOptions& options, int result) {
 // The steps of the run around each command: the step limit, the virtual clock, the opener's records, the
 // errors that the options let the run go on after and the Console entries of the script. The run goes until
 // it ends, fails, runs out of steps or waits for a Console entry the script lacks.
-class TScriptedRun : public TRunClient {
+class TScriptedRun final : public TRunClient {
  public:
   TScriptedRun(TExecute& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
                const TScriptedReceiver& host)
-      : e_(e), options_(options), user_(user), recorder_(recorder), host_(host) {}
+      : e_(e), options_(options), user_(user), recorder_(recorder), host_(host), holdsStart_(HoldsStart(*e.Prog)),
+        plainSteps_(!options.RealClock && options.PumpEvery == 0 && options.MaxSteps == 0 && !holdsStart_) {}
 
   TOutcome Outcome;
   QEventLoop* Loop = nullptr;  // quit when the run ends
 
+  // Both run at every command: the common path is kept short, and the rare ones are calls of their own.
   bool GoesOn() override {
-    if (options_.MaxSteps > 0 && steps_ >= options_.MaxSteps) {
-      Outcome.Result = "Stopped after " + std::to_string(steps_) + " steps " + RunPosition(*e_.Prog);
-      Outcome.ExitCode = ExitStepLimit;
-      return false;
-    }
-    start_ = StartsOpener(e_);
+    if (options_.MaxSteps > 0 && steps_ >= options_.MaxSteps) return StepLimitReached();
+    start_ = holdsStart_ && StartsOpener(e_);
     return true;
   }
 
   bool Executed(int r) override {
     ++steps_;
+    if (plainSteps_ && r == 0) {
+      // The virtual clock, no opener to wait for, no event pumping, no step limit: the step of most commands.
+      if (++virtualTicks < e_.DelayUntil) virtualTicks = e_.DelayUntil;
+      if (InputWaits(*e_.Console)) return ServeInput(e_, user_) || InputExhausted();
+      return true;
+    }
     AdvanceClock(e_, options_, r);
     if (start_ && r == 0) recorder_.AwaitRecords(++opened_);
     if (options_.PumpEvery > 0 && steps_ % options_.PumpEvery == 0) QCoreApplication::processEvents();
-    if (r == 1) {
-      Outcome.Result = "Program ended";
-      return false;
-    }
-    if (r == -1) {
-      if (Resumable(e_, options_, user_)) {
-        Outcome.Events.push_back(RunErrorMessage(e_));
-        Outcome.EventAt.push_back(host_.Log.size());
-        return GoesOn();
-      }
-      Outcome.Result = RunErrorMessage(e_);
-      Outcome.ExitCode = ExitRunError;
-      return false;
-    }
-    if (InputWaits(*e_.Console) && !ServeInput(e_, user_)) {
-      Outcome.Result = "No Console entry left for INPUT " + RunPosition(*e_.Prog);
-      Outcome.ExitCode = ExitInputExhausted;
-      return false;
-    }
+    if (r != 0) return Stopped(r);
+    if (InputWaits(*e_.Console) && !ServeInput(e_, user_)) return InputExhausted();
     return GoesOn();
   }
 
@@ -1007,9 +1002,39 @@ class TScriptedRun : public TRunClient {
   TUser& user_;
   const TOpenerRecorder& recorder_;
   const TScriptedReceiver& host_;
+  [[gnu::noinline]] bool StepLimitReached() {
+    Outcome.Result = "Stopped after " + std::to_string(steps_) + " steps " + RunPosition(*e_.Prog);
+    Outcome.ExitCode = ExitStepLimit;
+    return false;
+  }
+
+  // The end of the program, or an error, which the options may let the run go on after.
+  [[gnu::noinline]] bool Stopped(int r) {
+    if (r == 1) {
+      Outcome.Result = "Program ended";
+      return false;
+    }
+    if (Resumable(e_, options_, user_)) {
+      Outcome.Events.push_back(RunErrorMessage(e_));
+      Outcome.EventAt.push_back(host_.Log.size());
+      return GoesOn();
+    }
+    Outcome.Result = RunErrorMessage(e_);
+    Outcome.ExitCode = ExitRunError;
+    return false;
+  }
+
+  [[gnu::noinline]] bool InputExhausted() {
+    Outcome.Result = "No Console entry left for INPUT " + RunPosition(*e_.Prog);
+    Outcome.ExitCode = ExitInputExhausted;
+    return false;
+  }
+
   long long steps_ = 0;
   size_t opened_ = 0;
   bool start_ = false;
+  const bool holdsStart_;  // when false, no command waits for the opener's record
+  const bool plainSteps_;  // neither the real clock, nor an opener to wait for, nor pumping, nor a step limit
 };
 
 TOutcome Run(std::unique_ptr<TExecute>& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
