@@ -224,6 +224,37 @@ inline double Magnitude(double x) { return x == 0 ? 0 : std::log10(std::fabs(x))
 constexpr double SafeHigh = 1e149;
 constexpr double SafeLow = 1e-149;
 
+// r = r op b for a product's '*' or '/': the magnitude test precedes every operation, the first factor's
+// included, so none can overflow. False with the error recorded.
+inline bool MultiplyStep(TVariables& v, int op, double& r, double b) {
+  if (op == '*') {
+    if (!(std::fabs(r) < SafeHigh && std::fabs(b) < SafeHigh) && Magnitude(r) + Magnitude(b) > 300) {
+      SetError(v, erFloatingPointOverflow, 1);
+      return false;
+    }
+    r *= b;
+    return true;
+  }
+  if (b == 0 || std::isnan(b)) {
+    SetError(v, erDivisionByZero, 1);
+    return false;
+  }
+  if (!(std::fabs(r) < SafeHigh && std::fabs(b) > SafeLow) && Magnitude(r) - Magnitude(b) > 300) {
+    SetError(v, erFloatingPointOverflow, 1);
+    return false;
+  }
+  r /= b;
+  return true;
+}
+
+// sum = sum op p for a sum's '+' or '-'. False with the error recorded.
+inline bool AddStep(TVariables& v, int op, double& sum, double p) {
+  sum = op == '+' ? sum + p : sum - p;
+  if (!IsOverflow(sum)) return true;
+  SetError(v, erFloatingPointOverflow, 1);
+  return false;
+}
+
 double NumExpr(TVariables& v);
 double AndTerm(TVariables& v);
 double NotTerm(TVariables& v);
@@ -410,24 +441,7 @@ struct TPlainRun {
     }
     for (;;) {
       const double b = Factor();
-      if (V.ErrorCode != 0) return 0;
-      if (op == '*') {
-        if (!(std::fabs(r) < SafeHigh && std::fabs(b) < SafeHigh) && Magnitude(r) + Magnitude(b) > 300) {
-          SetError(V, erFloatingPointOverflow, 1);
-          return 0;
-        }
-        r *= b;
-      } else {
-        if (b == 0 || std::isnan(b)) {
-          SetError(V, erDivisionByZero, 1);
-          return 0;
-        }
-        if (!(std::fabs(r) < SafeHigh && std::fabs(b) > SafeLow) && Magnitude(r) - Magnitude(b) > 300) {
-          SetError(V, erFloatingPointOverflow, 1);
-          return 0;
-        }
-        r /= b;
-      }
+      if (V.ErrorCode != 0 || !MultiplyStep(V, op, r, b)) return 0;
       if (!IsMultiply(T[I].Code)) return r;
       op = T[I++].Code;
     }
@@ -439,12 +453,7 @@ struct TPlainRun {
     double sum = 0;
     for (;;) {
       const double p = Product();
-      if (V.ErrorCode != 0) return 0;
-      sum = op == '+' ? sum + p : sum - p;
-      if (IsOverflow(sum)) {
-        SetError(V, erFloatingPointOverflow, 1);
-        return 0;
-      }
+      if (V.ErrorCode != 0 || !AddStep(V, op, sum, p)) return 0;
       if (!IsSign(T[I].Code)) return sum;
       op = T[I++].Code;
     }
@@ -567,12 +576,7 @@ double Sum(TVariables& v) {
   double sum = 0;
   for (;;) {
     const double p = Product(v);
-    if (v.ErrorCode != 0) return 0;
-    sum = op == '+' ? sum + p : sum - p;
-    if (IsOverflow(sum)) {
-      SetError(v, erFloatingPointOverflow, 1);
-      return 0;
-    }
+    if (v.ErrorCode != 0 || !AddStep(v, op, sum, p)) return 0;
     before = v.Cursor;
     op = Read(v);
     if (op != '+' && op != '-') {
@@ -588,25 +592,7 @@ double Product(TVariables& v) {
   int op = '*';
   for (;;) {
     const double b = Factor(v);
-    if (v.ErrorCode != 0) return 0;
-    // The magnitude test precedes every operation, the first factor's included, so none can overflow.
-    if (op == '*') {
-      if (!(std::fabs(r) < SafeHigh && std::fabs(b) < SafeHigh) && Magnitude(r) + Magnitude(b) > 300) {
-        SetError(v, erFloatingPointOverflow, 1);
-        return 0;
-      }
-      r *= b;
-    } else {
-      if (b == 0 || std::isnan(b)) {
-        SetError(v, erDivisionByZero, 1);
-        return 0;
-      }
-      if (!(std::fabs(r) < SafeHigh && std::fabs(b) > SafeLow) && Magnitude(r) - Magnitude(b) > 300) {
-        SetError(v, erFloatingPointOverflow, 1);
-        return 0;
-      }
-      r /= b;
-    }
+    if (v.ErrorCode != 0 || !MultiplyStep(v, op, r, b)) return 0;
     const int32_t before = v.Cursor;
     op = Read(v);
     if (op != '*' && op != '/') {
