@@ -375,6 +375,18 @@ inline bool IsComparison(int code) {
          code == tkNotEqual;
 }
 
+// a op b for a comparison's code: 1 or 0.
+inline double Compare(int op, double a, double b) {
+  switch (op) {
+    case '<': return a < b ? 1 : 0;
+    case '=': return a == b ? 1 : 0;
+    case '>': return a > b ? 1 : 0;
+    case tkGreaterEqual: return a >= b ? 1 : 0;
+    case tkLessEqual: return a <= b ? 1 : 0;
+    default: return a != b ? 1 : 0;
+  }
+}
+
 // A factor of the plain kind at index i, and the index after it; 0 when there is none.
 size_t PlainFactor(const std::vector<TTapeToken>& t, size_t i) {
   if (i >= t.size()) return 0;
@@ -467,16 +479,7 @@ struct TPlainRun {
     ++I;
     const double b = Sum();
     if (V.ErrorCode != 0) return 0;
-    bool result;
-    switch (op) {
-      case '<': result = a < b; break;
-      case '=': result = a == b; break;
-      case '>': result = a > b; break;
-      case tkGreaterEqual: result = a >= b; break;
-      case tkLessEqual: result = a <= b; break;
-      default: result = a != b; break;
-    }
-    return result ? 1 : 0;
+    return Compare(op, a, b);
   }
 };
 
@@ -547,22 +550,13 @@ double Comparison(TVariables& v) {
   if (v.ErrorCode != 0) return 0;
   const int32_t before = v.Cursor;
   const int op = Read(v);
-  if (op != '<' && op != '=' && op != '>' && op != tkGreaterEqual && op != tkLessEqual && op != tkNotEqual) {
+  if (!IsComparison(op)) {
     PutBack(v, before, op);
     return a;
   }
   const double b = Sum(v);
   if (v.ErrorCode != 0) return 0;
-  bool result;
-  switch (op) {
-    case '<': result = a < b; break;
-    case '=': result = a == b; break;
-    case '>': result = a > b; break;
-    case tkGreaterEqual: result = a >= b; break;
-    case tkLessEqual: result = a <= b; break;
-    default: result = a != b; break;
-  }
-  return result ? 1 : 0;
+  return Compare(op, a, b);
 }
 
 // [ + | - ] product { ( + | - ) product }

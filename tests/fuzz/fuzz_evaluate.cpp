@@ -51,23 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TVariables w(nullptr, nullptr, nullptr);
   TTokenTape tape(text);
   PrepareTape(tape);
-  // RND draws the same numbers for both.
-  v.Load(text);
-  w.Load(tape);
-  SeedRandom(1);
-  const double a = EvalNumExpr(v);
-  SeedRandom(1);
-  const double b = EvalNumExpr(w);
-  if (!SameNumber(a, b) || Outcome(v) != Outcome(w)) std::abort();
+  // The text and the tape evaluate the same numeric expression alike; RND draws the same numbers for both.
+  const auto compareNumbers = [&] {
+    v.Load(text);
+    w.Load(tape);
+    SeedRandom(1);
+    const double a = EvalNumExpr(v);
+    SeedRandom(1);
+    const double b = EvalNumExpr(w);
+    if (!SameNumber(a, b) || Outcome(v) != Outcome(w)) std::abort();
+  };
+  compareNumbers();
   // Again, as a loop runs it: the tape now holds the lookups of the first run, which must follow what that
   // run did to the stack.
-  v.Load(text);
-  w.Load(tape);
-  SeedRandom(1);
-  const double c = EvalNumExpr(v);
-  SeedRandom(1);
-  const double d = EvalNumExpr(w);
-  if (!SameNumber(c, d) || Outcome(v) != Outcome(w)) std::abort();
+  compareNumbers();
   v.Load(text);
   w.Load(tape);
   SeedRandom(1);
