@@ -42,32 +42,14 @@ TTextEncoding FileEncoding(std::string_view bytes) {
 
 QString DecodeText(std::string_view bytes, TTextEncoding encoding) {
   const auto size = static_cast<qsizetype>(bytes.size());
-  if (encoding == TTextEncoding::Auto) encoding = FileEncoding(bytes);
-  if (encoding == TTextEncoding::Latin1) return QString::fromLatin1(bytes.data(), size);
-  if (IsUtf8(bytes)) return QString::fromUtf8(bytes.data(), size);
+  // Auto and Utf8 alike take bytes that are not valid UTF-8 byte for byte.
+  if (encoding != TTextEncoding::Latin1 && IsUtf8(bytes)) return QString::fromUtf8(bytes.data(), size);
   return QString::fromLatin1(bytes.data(), size);
 }
 
-bool EncodeText(const QString& text, TTextEncoding encoding, std::string& bytes) {
-  if (encoding != TTextEncoding::Latin1) {
-    const QByteArray utf8 = text.toUtf8();
-    bytes.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
-    return true;
-  }
-  bool whole = true;
-  bytes.resize(static_cast<size_t>(text.size()));
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (c > 0xFF) whole = false;
-    bytes[static_cast<size_t>(i)] = c > 0xFF ? '?' : static_cast<char>(c);
-  }
-  return whole;
-}
-
 std::string EncodeText(const QString& text, TTextEncoding encoding) {
-  std::string bytes;
-  EncodeText(text, encoding, bytes);
-  return bytes;
+  const QByteArray bytes = encoding == TTextEncoding::Latin1 ? text.toLatin1() : text.toUtf8();
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 long long Unencodable(const QString& text, TTextEncoding encoding) {

@@ -24,9 +24,7 @@ TTextEncoding FileEncoding(std::string_view bytes);
 // Window text of bytes. Never yields U+FFFD for a byte: text that is not valid UTF-8 shows byte for byte.
 QString DecodeText(std::string_view bytes, TTextEncoding encoding = TTextEncoding::Auto);
 
-// Bytes of a window text. False when a character cannot be held by the encoding (Latin1 beyond U+00FF);
-// that character then becomes '?'.
-bool EncodeText(const QString& text, TTextEncoding encoding, std::string& bytes);
+// Bytes of a window text; a character that the encoding cannot hold (Latin1 beyond U+00FF) becomes '?'.
 std::string EncodeText(const QString& text, TTextEncoding encoding = TTextEncoding::Auto);
 
 // The index of the first character of text that the encoding cannot hold, or -1.
