@@ -942,7 +942,7 @@ bool Resumable(const TExecute& e, const TRunOptions& options, const TUser& user)
   return user.Unanswered.empty() || user.Unanswered.back() + 1 != user.Dialogs.Log.size();
 }
 
-void AdvanceClock(const TExecute& e, const TRunOptions& options, int result) {
+inline void AdvanceClock(const TExecute& e, const TRunOptions& options, int result) {
   if (options.RealClock) return;
   ++virtualTicks;
   if (result == 0 && e.DelayUntil != 0 && virtualTicks < e.DelayUntil) virtualTicks = e.DelayUntil;
@@ -972,7 +972,7 @@ class TScriptedRun final : public TRunClient {
     ++steps_;
     if (plainSteps_ && r == 0) {
       // The virtual clock, no opener to wait for, no event pumping, no step limit: the step of most commands.
-      if (++virtualTicks < e_.DelayUntil) virtualTicks = e_.DelayUntil;
+      AdvanceClock(e_, options_, r);
       if (InputWaits(*e_.Console)) return ServeInput(e_, user_) || InputExhausted();
       return true;
     }
