@@ -1,6 +1,7 @@
 // Tests of token tapes: reading from a tape, and evaluating and running from tapes, against scanning the text.
 #include "Execute.h"
 #include "ExecuteFixture.h"
+#include "FixedTicks.h"
 
 #include <gtest/gtest.h>
 
@@ -175,13 +176,15 @@ TEST(TapeTest, EvaluatingFromATapeGivesWhatTheTextGives) {
   }
 }
 
-// Runs the same program with and without tapes and compares the state after every step.
+// Runs the same program with and without tapes and compares the state after every step. Both runs read one clock
+// that moves only between steps, so a DELAY's deadline is the same in both.
 class TapeRunTest : public testing::Test {
  protected:
   struct TRun {
     TExecute e{nullptr, nullptr, &TRecordingHost::Callback};
   };
   TRecordingHost host;
+  TFixedTicks ticks;
 
   static void Compile(TExecute& e, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) ASSERT_TRUE(e.Prog->AddLine(line)) << line;
@@ -217,6 +220,7 @@ class TapeRunTest : public testing::Test {
       const int b = ExecuteCommand(taped.e);
       ASSERT_EQ(State(taped.e, b), State(plain.e, a)) << "step " << step;
       ASSERT_EQ(TakeRequests(host), asked) << "step " << step;
+      ticks.Advance(1);
       if (a == 1) break;
       if (a == -1 && plain.e.ErrorCode != erStoppedBySTOP) break;
     }
