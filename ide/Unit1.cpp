@@ -222,8 +222,6 @@ TForm1::~TForm1() {
   // Deleted while the close question is open: the question goes with the window.
   if (FCloseDialog >= 0) platform::Dialogs().DismissDialog(FCloseDialog);
   FClosed = 1;
-  FRun.Leave();
-  FRunContext.reset();
   TearDown();
 }
 
@@ -398,8 +396,7 @@ void TForm1::LoadLastOpened() {
 }
 
 void TForm1::TearDown() {
-  FRun.Leave();
-  ReleaseWindowRun(FRunContext, FRun.InCommand());
+  FRun.Release();
   delete FWatchesWindow;
   FWatchesWindow = nullptr;
   delete FStackWindow;

@@ -125,7 +125,10 @@ void ExecGet(TExecute& e) {
   const platform::TTextEncoding encoding = e.Prog->Encoding;
   std::string value;
   for (;;) {
-    if (!platform::Dialogs().InputQuery("Input message", platform::WindowText(prompt, encoding), value)) {
+    e.OpenDialog = platform::Dialogs().OpenDialogs();
+    const bool entered = platform::Dialogs().InputQuery("Input message", platform::WindowText(prompt, encoding), value);
+    e.OpenDialog = -1;
+    if (!entered) {
       SetError(e, erProgramPaused, 1);
       return;
     }
@@ -153,8 +156,10 @@ void ExecMessage(TExecute& e) {
   {
     // A plain message box: captioned with the plug-in's title, not the host's.
     TTitleScope title;
+    e.OpenDialog = platform::Dialogs().OpenDialogs();
     answer = platform::Dialogs().MessageDlg(platform::WindowText(text, e.Prog->Encoding), platform::mtCustom,
                                             platform::mbOK | platform::mbCancel);
+    e.OpenDialog = -1;
   }
   if (answer == platform::mrCancel) {
     SetError(e, erProgramPaused, 1);

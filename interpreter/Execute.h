@@ -84,6 +84,9 @@ struct TExecute : TVariables {
   // scanned from its text; the results are the same either way.
   std::vector<std::vector<TCommandTape>> Tapes;
   bool UseTapes = true;
+  // The index (platform::IDialogs::OpenDialogs) of the box that a GET or MESSAGE has open; -1 = none. Its
+  // window ends the box when it closes.
+  int OpenDialog = -1;
 
   TExecute(QWidget* plugin, THostParams params, THostCallback callback);
   ~TExecute();

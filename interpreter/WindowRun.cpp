@@ -2,6 +2,7 @@
 // that gives every running window of the module its time slices from the event loop.
 #include "WindowRun.h"
 
+#include "Dialogs.h"
 #include "Ticks.h"
 #include "Unit5.h"
 
@@ -20,16 +21,6 @@ std::string RunPosition(const TProgram& program) {
 }
 
 std::string RunErrorMessage(const TExecute& context) { return ErrorText(context) + " " + RunPosition(*context.Prog); }
-
-void ReleaseWindowRun(std::unique_ptr<TExecute>& context, int inCommand) {
-  if (!context) return;
-  if (inCommand == 0) {
-    context.reset();
-    return;
-  }
-  context->Params = nullptr;
-  if (context->Console) context->Console->hide();
-}
 
 namespace {
 
@@ -199,7 +190,7 @@ TWindowRun::TWindowRun(TRunClient& client, std::unique_ptr<TExecute>& context, c
     : FClient(client), FContext(context), FClosed(closed) {}
 
 TWindowRun::~TWindowRun() {
-  *FAlive = false;
+  FLife->Alive = false;
   Leave();
 }
 
@@ -220,24 +211,38 @@ void TWindowRun::Wake() {
   if (TRunScheduler* scheduler = TRunScheduler::Existing()) scheduler->WakeAll();
 }
 
-bool TWindowRun::AfterCommand() {
-  --FInCommand;
-  if (!FClosed) return false;
-  if (FInCommand == 0) FContext.reset();
-  return true;
+void TWindowRun::Release() {
+  Leave();
+  if (!FContext) return;
+  if (FLife->InCommand == 0) {
+    FContext.reset();
+    return;
+  }
+  TExecute& context = *FContext;
+  FLife->Released = std::move(FContext);
+  context.Params = nullptr;
+  if (context.Console) context.Console->hide();
+  // The box's Escape answer ends the command once the box's own loop runs again.
+  if (context.OpenDialog >= 0) platform::Dialogs().DismissDialog(context.OpenDialog);
+}
+
+bool TWindowRun::Execute(const std::shared_ptr<TLife>& life, TExecute& context, int& result) {
+  ++life->InCommand;
+  result = ExecuteCommand(context);
+  if (--life->InCommand == 0) life->Released.reset();
+  return life->Alive;
 }
 
 int TWindowRun::ExecuteOnce() {
-  ++FInCommand;
-  const int result = ExecuteCommand(*FContext);
-  AfterCommand();
+  int result = 0;
+  Execute(FLife, *FContext, result);
   return result;
 }
 
 // The window may close during a command (its dialog, a host call) and may even be deleted then: after each
 // command the slice first makes sure that it may still touch anything.
 void TWindowRun::RunSlice() {
-  const std::shared_ptr<bool> alive = FAlive;
+  const std::shared_ptr<TLife> life = FLife;
   FInSlice = true;
   FWait = {};
   uint64_t read = SteadyNanoseconds();
@@ -246,11 +251,10 @@ void TWindowRun::RunSlice() {
   // The context stays while a command is on the stack; only a close releases it, and the slice then returns.
   TExecute* const context = FContext.get();
   for (uint32_t left = FCommandsPerClockRead; !ended;) {
-    ++FInCommand;
-    const int result = ExecuteCommand(*context);
-    if (!*alive) return;
+    int result = 0;
+    if (!Execute(life, *context, result)) return;
     ++FCommands;
-    if (AfterCommand()) {
+    if (FClosed) {
       FInSlice = false;
       Leave();
       return;

@@ -14,10 +14,6 @@ std::string RunPosition(const TProgram& program);
 // The error of a run that stopped with -1, and where it stopped.
 std::string RunErrorMessage(const TExecute& context);
 
-// At the window's close: the context goes now, or, under a running command, lets go of the parameter copy
-// (which the host frees right after the close) and hides its Console until the command has returned.
-void ReleaseWindowRun(std::unique_ptr<TExecute>& context, int inCommand);
-
 // The window's side of a run: asked before every command and told every result.
 class TRunClient {
  public:
@@ -54,9 +50,12 @@ class TWindowRun {
   void Start();
   // Leaves the scheduler now: no further command and no Finished (the window closes).
   void Leave();
+  // At the window's close or deletion: leaves the scheduler and takes the context from the window. It goes now,
+  // or, under a running command, lets go of the parameter copy (which the host frees right after the close),
+  // ends the box that the command has open, hides its Console and goes once the last command has returned,
+  // even when the window is deleted meanwhile.
+  void Release();
   bool Running() const { return FJoined; }
-  // The window's commands on the stack (a run's or ExecuteOnce's).
-  int InCommand() const { return FInCommand; }
   // Commands executed by slices since construction.
   uint64_t Commands() const { return FCommands; }
   // One command now, outside any run (the IDE's label check).
@@ -71,17 +70,22 @@ class TWindowRun {
   friend class TRunScheduler;
   // Commands until the slice is used up, the command waits or the run ends.
   void RunSlice();
-  // Closed: the context goes when no command is left; true when the window closed.
-  bool AfterCommand();
+  // What the window's commands on the stack share with it, as they may outlive it.
+  struct TLife {
+    bool Alive = true;  // false once the TWindowRun is destroyed
+    int InCommand = 0;
+    std::unique_ptr<TExecute> Released;  // the closed window's context, until no command is left
+  };
+  // One command on context; false when the TWindowRun is gone.
+  static bool Execute(const std::shared_ptr<TLife>& life, TExecute& context, int& result);
 
   TRunClient& FClient;
   std::unique_ptr<TExecute>& FContext;
   const uint8_t& FClosed;
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);  // false once destroyed
+  std::shared_ptr<TLife> FLife = std::make_shared<TLife>();
   bool FJoined = false;
   bool FInSlice = false;
   TCommandWait FWait;
-  int FInCommand = 0;
   uint64_t FCommands = 0;
   uint32_t FCommandsPerClockRead = 16;
 };

@@ -146,9 +146,9 @@ TForm1::TForm1(int32_t hostId, THostParams params, THostCallback callback)
 }
 
 TForm1::~TForm1() {
-  FRun.Leave();
-  // The Console is a child of this window: the context goes first, while its windows still exist.
-  FRunContext.reset();
+  // The Console is a child of this window: the context goes first, while its windows still exist (unless a
+  // command of its own is still on the stack, which then takes it).
+  FRun.Release();
 }
 
 void TForm1::CreateComponents() {
@@ -371,8 +371,7 @@ void TForm1::FormClose() {
   FStopRequest = 1;
   if (FClosed) return;
   FClosed = 1;
-  FRun.Leave();
-  ReleaseWindowRun(FRunContext, FRun.InCommand());
+  FRun.Release();
   SendWindowMessage(hcWindowClosed);
 }
 

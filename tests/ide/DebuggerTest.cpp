@@ -388,7 +388,8 @@ TEST_F(IdeTest, ClosingTheWindowDuringACommandsDialogEndsTheRunSafely) {
 }
 
 // The host frees its parameter copy right after the close: the command that goes on must not read it, and the
-// Console it keeps alive must not stay in view.
+// Console it keeps alive must not stay in view. The window lets go of the context at once; the command's frame
+// keeps it until it returns.
 TEST_F(IdeTest, ClosingTheWindowDuringACommandsDialogLetsGoOfTheHostsBlock) {
   uint8_t block[HostParamsMinSize] = {};
   const uint32_t size = sizeof block;
@@ -400,10 +401,11 @@ TEST_F(IdeTest, ClosingTheWindowDuringACommandsDialogLetsGoOfTheHostsBlock) {
     ASSERT_EQ(shown.Text, "hi");
     Dialogs.Queue(mrNo);
     ASSERT_NE(w.FRunContext->Params, nullptr);
+    const TExecute* context = w.FRunContext.get();
     w.close();
-    ASSERT_NE(w.FRunContext, nullptr);  // still in use by the command
-    EXPECT_EQ(w.FRunContext->Params, nullptr);
-    EXPECT_TRUE(w.FRunContext->Console->isHidden());
+    EXPECT_EQ(w.FRunContext, nullptr);
+    EXPECT_EQ(context->Params, nullptr);  // still in use by the command
+    EXPECT_TRUE(context->Console->isHidden());
   };
   RunToEnd(w);
   EXPECT_EQ(w.FRunContext, nullptr);

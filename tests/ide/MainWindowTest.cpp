@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -513,6 +514,56 @@ TEST_F(IdeTest, UnloadingWhileTheCloseQuestionIsOpen) {
     ASSERT_EQ(Dialogs.Log.size(), 1u);  // no Save As after the queued Yes
     EXPECT_TRUE(Dialogs.Log[0].Dismissed);
     EXPECT_TRUE(Messages().empty());
+  }
+}
+
+// The host closes the window, or unloads the plug-in, while the program's GET or MESSAGE box is open: the box
+// is ended as its Escape key would end it, the host hears hcWindowClosed, then its answer, and the run context
+// goes once the command has returned, though the window may be gone by then.
+TEST_F(IdeTest, HostCloseOrUnloadWhileTheProgramsBoxIsOpen) {
+  struct TBox {
+    const char* Program;
+    const char* Kind;
+  };
+  const TBox boxes[] = {{"GET \"Name?\", N$ : PRINT N$", "InputQuery"},
+                        {"MESSAGE \"Tune?\" : PRINT \"after\"", "MessageDlg"}};
+  for (const TBox& box : boxes) {
+    for (const bool unload : {false, true}) {
+      SCOPED_TRACE(std::string(box.Kind) + (unload ? ", unloaded" : ", host close"));
+      Messages().clear();
+      Dialogs.Log.clear();
+      int32_t out = 0;
+      const intptr_t handle = PluginStart(NewIdeWindow, 5, nullptr, &Host, &out);
+      ASSERT_NE(handle, -1);
+      auto* w = reinterpret_cast<ide::TForm1*>(handle);
+      const QPointer<ide::TForm1> alive(w);
+      Type(*w, box.Program);
+      Dialogs.QueueWhileOpen(mrOk, [unload] {
+        if (unload) PluginDone();
+        else EXPECT_EQ(PluginNotify(5, hcClose), 0);
+      });
+      if (!unload) Dialogs.Queue(mrNo);  // "Save program ?"
+      RunToEnd(*w);
+      ASSERT_FALSE(Dialogs.Log.empty());
+      EXPECT_EQ(Dialogs.Log[0].Kind, box.Kind);
+      EXPECT_TRUE(Dialogs.Log[0].Dismissed);
+      if (unload) {
+        EXPECT_TRUE(alive.isNull());
+        EXPECT_EQ(WindowList, nullptr);
+        EXPECT_EQ(Dialogs.Log.size(), 1u);
+        EXPECT_TRUE(Messages().empty());
+        continue;
+      }
+      ASSERT_FALSE(alive.isNull());
+      ASSERT_EQ(Dialogs.Log.size(), 2u);  // no "Program paused" after the close
+      EXPECT_EQ(Dialogs.Log[1].Text, "Save program ?");
+      ASSERT_EQ(Messages().size(), 2u);
+      EXPECT_EQ(Messages()[0].Message, hcWindowClosed);
+      EXPECT_EQ(Messages()[1].Message, hcClose);
+      EXPECT_EQ(w->FRunContext, nullptr);
+      EXPECT_EQ(w->FParams, nullptr);
+      PluginDone();
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include "PluginWindow.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -188,34 +189,35 @@ TEST_F(RtmRunTest, ClosedDuringARunEndsTheLoopQuietly) {
   EXPECT_TRUE(form.isHidden());
 }
 
-// The host closes the window while a command waits in its message box: the command finishes on a run context
-// that is released only after it returned.
-class TClosingDialogs : public platform::TScriptedDialogs {
- public:
-  std::function<void()> OnMessage;
-  int MessageDlg(const std::string& text, platform::TMsgDlgType type, unsigned buttons) override {
-    Log.push_back({"MessageDlg", {}, text, {}, type, buttons});
-    if (OnMessage) OnMessage();
-    return platform::mrOk;
-  }
-};
-
-TEST_F(RtmRunTest, ClosedWhileACommandWaitsInItsDialog) {
+// The window closes, or is deleted, while a command waits in its message box: the box is ended as its Escape
+// key would end it, the window lets go of its run context at once (its Console hidden), and the context goes
+// once the command has returned; nothing of the run is shown afterwards.
+TEST_F(RtmRunTest, ClosedOrDeletedWhileACommandWaitsInItsDialog) {
   WriteProgram("Ask.vxp", {"MESSAGE \"tune?\"", "PRINT \"after\""});
-  rtm::TForm1& form = MakeForm();
-  ASSERT_TRUE(Choose("Ask"));
-  TClosingDialogs closing;
-  closing.OnMessage = [&] {
-    form.close();
-    EXPECT_NE(form.FRunContext, nullptr);  // still in use by the command
-    EXPECT_TRUE(form.FRunContext->Console->isHidden());
-  };
-  platform::SetDialogs(&closing);
-  StartToEnd(form);
-  platform::SetDialogs(&Dialogs);
-  EXPECT_EQ(closing.Log.size(), 1u);  // "Program ended" is not shown
-  EXPECT_EQ(form.FRunContext, nullptr);
-  EXPECT_EQ(CountHostCalls(hcWindowClosed), 1u);
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "deleted" : "closed");
+    HostCalls().clear();
+    Dialogs.Log.clear();
+    rtm::TForm1& form = MakeForm();
+    ASSERT_TRUE(Choose("Ask"));
+    const QPointer<rtm::TForm1> alive(&form);
+    Dialogs.QueueWhileOpen(platform::mrOk, [&] {
+      if (deleted) {
+        Form.reset();
+        return;
+      }
+      form.close();
+      EXPECT_EQ(form.FRunContext, nullptr);
+      const QList<TForm5*> consoles = form.findChildren<TForm5*>();
+      ASSERT_EQ(consoles.size(), 1);
+      EXPECT_TRUE(consoles[0]->isHidden());
+    });
+    StartToEnd(form);
+    ASSERT_EQ(Dialogs.Log.size(), 1u);  // "Program ended" is not shown
+    EXPECT_TRUE(Dialogs.Log[0].Dismissed);
+    EXPECT_EQ(alive.isNull(), deleted);
+    EXPECT_EQ(CountHostCalls(hcWindowClosed), deleted ? 0u : 1u);
+  }
 }
 
 TEST_F(RtmRunTest, HostCloseDuringARunAnswersAfterTheWindowClosed) {
