@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -565,6 +566,28 @@ TEST_F(IdeTest, HostCloseOrUnloadWhileTheProgramsBoxIsOpen) {
       PluginDone();
     }
   }
+}
+
+// The same with Qt's own input box of GET, shown modally: unloading the plug-in takes the box away.
+TEST_F(IdeTest, UnloadingTakesTheProgramsInputBoxAway) {
+  int32_t out = 0;
+  const intptr_t handle = PluginStart(NewIdeWindow, 5, nullptr, &Host, &out);
+  ASSERT_NE(handle, -1);
+  auto* w = reinterpret_cast<ide::TForm1*>(handle);
+  const QPointer<ide::TForm1> alive(w);
+  Type(*w, "GET \"Frequency?\", F : PRINT \"after\"");
+  platform::SetDialogs(nullptr);
+  QString prompt;
+  WhenModal([&prompt](QWidget* modal) {
+    if (auto* box = qobject_cast<QInputDialog*>(modal)) prompt = box->labelText();
+    PluginDone();
+  });
+  RunToEnd(*w);
+  platform::SetDialogs(&Dialogs);
+  EXPECT_EQ(prompt, "Frequency?");
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(WindowList, nullptr);
 }
 
 TEST_F(IdeTest, TheHostsCloseRequestEndsARunInProgress) {
