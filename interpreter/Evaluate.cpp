@@ -441,16 +441,6 @@ struct TPlainRun {
   double Product() {
     double r = 1;
     int op = '*';
-    if (!IsMultiply(T[I + 1].Code)) {
-      // A lone factor, the most common product: the same test as for 1 * factor below, and its product.
-      const double b = Factor();
-      if (V.ErrorCode != 0) return 0;
-      if (!(std::fabs(b) < SafeHigh) && Magnitude(r) + Magnitude(b) > 300) {
-        SetError(V, erFloatingPointOverflow, 1);
-        return 0;
-      }
-      return r * b;
-    }
     for (;;) {
       const double b = Factor();
       if (V.ErrorCode != 0 || !MultiplyStep(V, op, r, b)) return 0;
