@@ -416,12 +416,18 @@ TPluginWindow* NewIdeWindow(int32_t hostId, THostParams params, THostCallback ca
   return new ide::TForm1(hostId, params, callback);
 }
 
+// A window started through the shell, as the host starts one; null, with the failure recorded, when refused.
+ide::TForm1* StartWindow(int32_t hostId, THostCallback host) {
+  int32_t out = 0;
+  const intptr_t handle = PluginStart(NewIdeWindow, hostId, nullptr, host, &out);
+  EXPECT_NE(handle, -1);
+  return handle == -1 ? nullptr : reinterpret_cast<ide::TForm1*>(handle);
+}
+
 // The shell drives the window: a user close, then the host's close request, then unloading.
 TEST_F(IdeTest, TheShellClosesAUserClosedWindowWithoutASecondMessage) {
-  int32_t out = 0;
-  const intptr_t handle = PluginStart(NewIdeWindow, 5, nullptr, &Host, &out);
-  ASSERT_NE(handle, -1);
-  auto* w = reinterpret_cast<ide::TForm1*>(handle);
+  auto* w = StartWindow(5, &Host);
+  ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
   Dialogs.Queue(platform::mrNo);
   w->close();
@@ -439,10 +445,8 @@ TEST_F(IdeTest, TheShellClosesAUserClosedWindowWithoutASecondMessage) {
 // its answer, with the window already hidden and released; the user's answer, queued as Yes, is never taken.
 TEST_F(IdeTest, TheHostsCloseAnswersAnOpenCloseQuestionNo) {
   SetLastOpened("before");
-  int32_t out = 0;
-  const intptr_t handle = PluginStart(NewIdeWindow, 5, nullptr, &Host, &out);
-  ASSERT_NE(handle, -1);
-  auto* w = reinterpret_cast<ide::TForm1*>(handle);
+  auto* w = StartWindow(5, &Host);
+  ASSERT_NE(w, nullptr);
   Type(*w, "PRINT 1");
   std::vector<int32_t> heard;
   Dialogs.QueueWhileOpen(mrYes, [&] {
@@ -461,7 +465,7 @@ TEST_F(IdeTest, TheHostsCloseAnswersAnOpenCloseQuestionNo) {
   EXPECT_TRUE(Dialogs.Log[0].Dismissed);
   EXPECT_EQ(Count(hcWindowClosed), 1);
   EXPECT_EQ(Count(hcClose), 1);
-  EXPECT_EQ(Messages()[1].Plugin, handle);
+  EXPECT_EQ(Messages()[1].Plugin, reinterpret_cast<intptr_t>(w));
   EXPECT_EQ(LastOpened(), "");
   EXPECT_TRUE(w->isHidden());
   EXPECT_TRUE(std::filesystem::is_empty(ProgramFolder()));
@@ -470,10 +474,8 @@ TEST_F(IdeTest, TheHostsCloseAnswersAnOpenCloseQuestionNo) {
 
 // The same with Qt's own message box, shown modally as the user sees it: the host's request takes the box away.
 TEST_F(IdeTest, TheHostsCloseTakesTheOpenQuestionBoxAway) {
-  int32_t out = 0;
-  const intptr_t handle = PluginStart(NewIdeWindow, 5, nullptr, &Host, &out);
-  ASSERT_NE(handle, -1);
-  auto* w = reinterpret_cast<ide::TForm1*>(handle);
+  auto* w = StartWindow(5, &Host);
+  ASSERT_NE(w, nullptr);
   Type(*w, "PRINT 1");
   platform::SetDialogs(nullptr);
   QString question;
@@ -500,10 +502,8 @@ TEST_F(IdeTest, UnloadingWhileTheCloseQuestionIsOpen) {
     SCOPED_TRACE(byHost ? "host close" : "user close");
     Messages().clear();
     Dialogs.Log.clear();
-    int32_t out = 0;
-    const intptr_t handle = PluginStart(NewIdeWindow, 5, nullptr, &Host, &out);
-    ASSERT_NE(handle, -1);
-    auto* w = reinterpret_cast<ide::TForm1*>(handle);
+    auto* w = StartWindow(5, &Host);
+    ASSERT_NE(w, nullptr);
     Type(*w, "PRINT 1");
     Dialogs.QueueWhileOpen(mrYes, [] { PluginDone(); });
     if (byHost) {
@@ -533,10 +533,8 @@ TEST_F(IdeTest, HostCloseOrUnloadWhileTheProgramsBoxIsOpen) {
       SCOPED_TRACE(std::string(box.Kind) + (unload ? ", unloaded" : ", host close"));
       Messages().clear();
       Dialogs.Log.clear();
-      int32_t out = 0;
-      const intptr_t handle = PluginStart(NewIdeWindow, 5, nullptr, &Host, &out);
-      ASSERT_NE(handle, -1);
-      auto* w = reinterpret_cast<ide::TForm1*>(handle);
+      auto* w = StartWindow(5, &Host);
+      ASSERT_NE(w, nullptr);
       const QPointer<ide::TForm1> alive(w);
       Type(*w, box.Program);
       Dialogs.QueueWhileOpen(mrOk, [unload] {
@@ -570,10 +568,8 @@ TEST_F(IdeTest, HostCloseOrUnloadWhileTheProgramsBoxIsOpen) {
 
 // The same with Qt's own input box of GET, shown modally: unloading the plug-in takes the box away.
 TEST_F(IdeTest, UnloadingTakesTheProgramsInputBoxAway) {
-  int32_t out = 0;
-  const intptr_t handle = PluginStart(NewIdeWindow, 5, nullptr, &Host, &out);
-  ASSERT_NE(handle, -1);
-  auto* w = reinterpret_cast<ide::TForm1*>(handle);
+  auto* w = StartWindow(5, &Host);
+  ASSERT_NE(w, nullptr);
   const QPointer<ide::TForm1> alive(w);
   Type(*w, "GET \"Frequency?\", F : PRINT \"after\"");
   platform::SetDialogs(nullptr);
@@ -591,10 +587,8 @@ TEST_F(IdeTest, UnloadingTakesTheProgramsInputBoxAway) {
 }
 
 TEST_F(IdeTest, TheHostsCloseRequestEndsARunInProgress) {
-  int32_t out = 0;
-  const intptr_t handle = PluginStart(NewIdeWindow, 6, nullptr, &Host, &out);
-  ASSERT_NE(handle, -1);
-  auto* w = reinterpret_cast<ide::TForm1*>(handle);
+  auto* w = StartWindow(6, &Host);
+  ASSERT_NE(w, nullptr);
   Type(*w, "@L\nA = A + 1\nGOTO L");
   QTimer::singleShot(0, [&] {
     Dialogs.Queue(platform::mrNo);
