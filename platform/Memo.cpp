@@ -75,6 +75,16 @@ constexpr int ReplacedDocumentBlocks = 10'000;
 
 int DocumentLength(const QTextDocument& doc) { return doc.characterCount() - 1 + doc.blockCount() - 1; }
 
+// Lines first .. last - 1, each with the document's line break.
+QString Joined(const std::deque<QString>& lines, size_t first, size_t last) {
+  QString text;
+  for (size_t i = first; i < last; ++i) {
+    text += lines[i];
+    text += u'\n';
+  }
+  return text;
+}
+
 }  // namespace
 
 // Flushes the batch of a shown edit once per interval, at once when the edit is shown, and, once the program has
@@ -359,11 +369,7 @@ void TMemoLines::Flush(int budget, bool idle) {
   size_t taken = 0;
   while (taken < added_.size() && (budget < 0 || clock.elapsed() < budget)) {
     const size_t end = std::min(added_.size(), taken + chunk);
-    QString insertion;
-    for (size_t i = taken; i < end; ++i) {
-      insertion += added_[i];
-      insertion += u'\n';
-    }
+    const QString insertion = Joined(added_, taken, end);
     QTextCursor cursor(&doc);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(insertion);
@@ -373,11 +379,7 @@ void TMemoLines::Flush(int budget, bool idle) {
   added_.erase(added_.begin(), added_.begin() + static_cast<std::ptrdiff_t>(taken));
   while (added_.empty() && !front_.empty() && (budget < 0 || (idle && clock.elapsed() < budget))) {
     const size_t begin = front_.size() - std::min(front_.size(), chunk);
-    QString insertion;
-    for (size_t i = begin; i < front_.size(); ++i) {
-      insertion += front_[i];
-      insertion += u'\n';
-    }
+    const QString insertion = Joined(front_, begin, front_.size());
     QTextCursor cursor(&doc);
     cursor.insertText(insertion);
     frontChars_ -= insertion.size() + static_cast<qsizetype>(front_.size() - begin);
