@@ -11,10 +11,6 @@ namespace {
 
 bool IsVariable(int32_t kind) { return kind == skNumber || kind == skString; }
 
-}  // namespace
-
-namespace {
-
 uint64_t Load32(const char* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
