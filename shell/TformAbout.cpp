@@ -201,7 +201,9 @@ TformAbout::TformAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     QString Caption;
     QFont Font;
     int Height;
+    QLabel** Label;  // where the label is kept, if anywhere
   };
+  QLabel* labelCopyright = nullptr;
   QSettings settings(QStringLiteral("TAVO"), QStringLiteral("VARNEX"));
   auto address = [&settings](const char* key, const char* fallback) {
     return settings.value(QString::fromLatin1(key), QString::fromLatin1(fallback)).toString().toStdString();
@@ -213,17 +215,17 @@ TformAbout::TformAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
     return host.isEmpty() ? QString::fromStdString(address) : host;
   };
   std::vector<TRow> layout = {
-      {"Panel7", {}, {}, 8},
-      {"LabelName", QStringLiteral("Plugin Name"), ArialFont(18, true), 21},
-      {"LabelVersion", QStringLiteral("Version 0.00"), ArialFont(13, true), 16},
-      {"Panel6", {}, {}, 8},
-      {"LabelCopyright", QString::fromUtf8(Notice1), ArialFont(13, false), 16},
-      {"Panel8", {}, {}, 8},
-      {"LabelCopyright2", QString::fromUtf8(Notice2), ArialFont(11, false), 14},
-      {"Label2", QString::fromUtf8(Notice3), ArialFont(11, false), 14},
-      {"Panel5", {}, {}, 7},
-      {"LabelWebVarnex", hostPart(FWebVarnex), ArialFont(15, true), 18},
-      {"LabelWebZEQ", hostPart(FWebZEQ), ArialFont(15, true), 18},
+      {"Panel7", {}, {}, 8, nullptr},
+      {"LabelName", QStringLiteral("Plugin Name"), ArialFont(18, true), 21, &LabelName},
+      {"LabelVersion", QStringLiteral("Version 0.00"), ArialFont(13, true), 16, &LabelVersion},
+      {"Panel6", {}, {}, 8, nullptr},
+      {"LabelCopyright", QString::fromUtf8(Notice1), ArialFont(13, false), 16, &labelCopyright},
+      {"Panel8", {}, {}, 8, nullptr},
+      {"LabelCopyright2", QString::fromUtf8(Notice2), ArialFont(11, false), 14, nullptr},
+      {"Label2", QString::fromUtf8(Notice3), ArialFont(11, false), 14, nullptr},
+      {"Panel5", {}, {}, 7, nullptr},
+      {"LabelWebVarnex", hostPart(FWebVarnex), ArialFont(15, true), 18, &LabelWebVarnex},
+      {"LabelWebZEQ", hostPart(FWebZEQ), ArialFont(15, true), 18, &LabelWebZEQ},
   };
   int grown = 0;
   for (TRow& row : layout) {
@@ -252,7 +254,7 @@ TformAbout::TformAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
   // The rows fill Panel3 from the top, each the full width of its inside.
   const QRect rows = panel3->contentsRect();
   int top = rows.top();
-  std::vector<QWidget*> controls;
+  std::vector<QWidget*> controls;  // the rows, then the other controls that report their mouse events
   for (const TRow& row : layout) {
     QWidget* control = nullptr;
     if (row.Caption.isNull()) {
@@ -264,24 +266,13 @@ TformAbout::TformAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
       label->setTextFormat(Qt::PlainText);
       label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
       SetTextColour(label, Qt::black);
+      if (row.Label) *row.Label = label;
       control = label;
     }
     control->setGeometry(rows.left(), top, rows.width(), row.Height);
     top += row.Height;
     controls.push_back(control);
   }
-  auto labelAt = [&controls](size_t index) { return static_cast<QLabel*>(controls[index]); };
-  QWidget* panel7 = controls[0];
-  LabelName = labelAt(1);
-  LabelVersion = labelAt(2);
-  QWidget* panel6 = controls[3];
-  QLabel* labelCopyright = labelAt(4);
-  QWidget* panel8 = controls[5];
-  QLabel* labelCopyright2 = labelAt(6);
-  QLabel* label2 = labelAt(7);
-  QWidget* panel5 = controls[8];
-  LabelWebVarnex = labelAt(9);
-  LabelWebZEQ = labelAt(10);
 
   // The box stands where the sign stands in the centred first notice line.
   auto* paintBox1 = new TPaintBox(panel3);
@@ -296,9 +287,8 @@ TformAbout::TformAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Framele
 
   // Every control with a handler reports its mouse events here; those without swallow theirs, so that no event
   // reaches a handler of the panel beneath.
-  for (QWidget* control : std::initializer_list<QWidget*>{panel1, panel2, panel5, panel6, panel7, panel8, LabelName,
-                                                          LabelVersion, labelCopyright, labelCopyright2, label2,
-                                                          LabelWebVarnex, LabelWebZEQ, buttonOK, panel3, paintBox1}) {
+  controls.insert(controls.end(), {panel1, panel2, buttonOK, panel3, paintBox1});
+  for (QWidget* control : controls) {
     control->installEventFilter(this);
     if (control != panel1 && control != panel3 && control != paintBox1) control->setMouseTracking(true);
   }
