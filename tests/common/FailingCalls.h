@@ -1,0 +1,116 @@
+// FailingCalls: puts the system's own calls in place with chosen ones failing, for as long as it lives.
+#pragma once
+
+#include "SystemCalls.h"
+
+#include <cerrno>
+#include <cstddef>
+
+// Each call can be made to fail with an errno after a number of calls that succeed; Write can also be made
+// short (at most ShortWrite bytes a call). Only one lives at a time.
+class TFailingCalls {
+ public:
+  struct TFault {
+    int Error = 0;     // errno of the failure; 0 = the call never fails
+    int After = 0;     // calls that succeed before the failures start
+    int Times = -1;    // failures in a row, then the call succeeds again; -1 = for ever
+    int Calls = 0;     // calls so far
+    bool Fails() {
+      if (Error == 0) return false;
+      const int n = Calls++;
+      return n >= After && (Times < 0 || n < After + Times);
+    }
+  };
+
+  TFault Open, Read, Write, Fsync, Ftruncate, Close, Rename, LinkAt, Unlink, Flock, Fchown, Fchmod, Tcsetattr;
+  size_t ShortWrite = 0;  // 0 = whole writes
+
+  TFailingCalls() {
+    Active = this;
+    platform::SetSystemCalls(&Table);
+  }
+  TFailingCalls(const TFailingCalls&) = delete;
+  TFailingCalls& operator=(const TFailingCalls&) = delete;
+  ~TFailingCalls() {
+    platform::SetSystemCalls(nullptr);
+    Active = nullptr;
+  }
+
+ private:
+  static inline TFailingCalls* Active = nullptr;
+  static const platform::TSystemCalls& Own() { return platform::SystemOwnCalls(); }
+
+  template <typename Result>
+  static bool Failed(TFault& fault, Result& result) {
+    if (!fault.Fails()) return false;
+    errno = fault.Error;
+    result = -1;
+    return true;
+  }
+
+  static inline const platform::TSystemCalls Table{
+      [](const char* path, int flags, mode_t mode) {
+        int r;
+        return Failed(Active->Open, r) ? r : Own().Open(path, flags, mode);
+      },
+      [](int folder, const char* path, int flags, mode_t mode) {
+        int r;
+        return Failed(Active->Open, r) ? r : Own().OpenAt(folder, path, flags, mode);
+      },
+      [](int fd, void* buffer, size_t count) {
+        ssize_t r;
+        return Failed(Active->Read, r) ? r : Own().Read(fd, buffer, count);
+      },
+      [](int fd, const void* bytes, size_t count) {
+        ssize_t r;
+        if (Failed(Active->Write, r)) return r;
+        if (Active->ShortWrite != 0 && count > Active->ShortWrite) count = Active->ShortWrite;
+        return Own().Write(fd, bytes, count);
+      },
+      [](int fd) {
+        int r;
+        return Failed(Active->Fsync, r) ? r : Own().Fsync(fd);
+      },
+      [](int fd, off_t length) {
+        int r;
+        return Failed(Active->Ftruncate, r) ? r : Own().Ftruncate(fd, length);
+      },
+      [](int fd) {
+        int r;
+        // The descriptor is released even when the close reports a failure, as Linux does.
+        if (Failed(Active->Close, r)) {
+          Own().Close(fd);
+          return r;
+        }
+        return Own().Close(fd);
+      },
+      [](const char* from, const char* to) {
+        int r;
+        return Failed(Active->Rename, r) ? r : Own().Rename(from, to);
+      },
+      [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+        int r;
+        return Failed(Active->LinkAt, r) ? r : Own().LinkAt(fromFolder, from, toFolder, to, flags);
+      },
+      [](const char* path) {
+        int r;
+        return Failed(Active->Unlink, r) ? r : Own().Unlink(path);
+      },
+      [](int fd, int operation) {
+        int r;
+        return Failed(Active->Flock, r) ? r : Own().Flock(fd, operation);
+      },
+      [](int fd, uid_t owner, gid_t group) {
+        int r;
+        return Failed(Active->Fchown, r) ? r : Own().Fchown(fd, owner, group);
+      },
+      [](int fd, mode_t mode) {
+        int r;
+        return Failed(Active->Fchmod, r) ? r : Own().Fchmod(fd, mode);
+      },
+      [](int fd, int when, const termios* settings) {
+        int r;
+        return Failed(Active->Tcsetattr, r) ? r : Own().Tcsetattr(fd, when, settings);
+      },
+  };
+};
