@@ -1,6 +1,7 @@
 // The dialog interface: the scripted dialogs' queue and log, and the Qt dialogs driven by a timer.
 #include "Dialogs.h"
 #include "ModalDialogs.h"
+#include "ScriptedDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
