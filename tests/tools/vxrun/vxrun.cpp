@@ -1,6 +1,6 @@
 // vxrun: runs one VARNEX program headless against a scripted receiver and prints what it did.
 #include "Execute.h"
-#include "HostInterface.h"
+#include "HostCalls.h"
 #include "Numbers.h"
 #include "Opener.h"
 #include "ScriptedDialogs.h"
