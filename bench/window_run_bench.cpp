@@ -1,8 +1,8 @@
 // Benchmark: the IDE window's run, stepped from the event loop, against the bare ExecuteCommand loop on the
 // same programs; the latency of Stop while a program is busy; the CPU used while a DELAY waits.
 // Offscreen by default; QT_QPA_PLATFORM=xcb with a DISPLAY measures under an X server.
-#include "Dialogs.h"
 #include "Execute.h"
+#include "ScriptedDialogs.h"
 #include "Unit1.h"
 #include "Unit5.h"
 

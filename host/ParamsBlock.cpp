@@ -1,7 +1,7 @@
 // The parameter block that the host hands to zeqPluginStart: size word, receiver texts and pointer words.
 #include "ParamsBlock.h"
 
-#include "HostInterface.h"
+#include "HostCalls.h"
 
 #include <algorithm>
 #include <cstring>

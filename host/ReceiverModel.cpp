@@ -1,7 +1,7 @@
 // The simulated receiver: its settings, the stations it hears, and its answers to the plug-ins' requests.
 #include "ReceiverModel.h"
 
-#include "HostInterface.h"
+#include "HostCalls.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,7 +4,6 @@
 #include "Dialogs.h"
 #include "Execute.h"
 #include "ListLines.h"
-#include "ModuleTitle.h"
 #include "ProgramFolder.h"
 #include "Text.h"
 #include "TformAbout.h"
@@ -54,6 +53,8 @@ const char MainCaption[] = "VARNEX Integrated Development Environment";
 const char ApplicationTitle[] = "Varnex IDE";
 
 namespace {
+
+using platform::ShowModuleMessage;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -198,7 +199,7 @@ TForm1::TForm1(int32_t hostId, THostParams params, THostCallback callback)
   qApp->installEventFilter(this);  // the function keys reach the window before its controls
 
   CreateProgramFolder();
-  SetModuleTitle(ApplicationTitle);  // captions the plain message boxes, each shown inside a TTitleScope
+  platform::SetModuleTitle(ApplicationTitle);  // the caption of the plain message boxes
 
   FClosed = 0;
   FRunContext = std::make_unique<TExecute>(this, FParams, FCallback);

@@ -1,7 +1,7 @@
 // Unit2: the Watches window: numeric and string expressions evaluated against the program's variables.
 #pragma once
 
-#include "HostInterface.h"
+#include "HostCalls.h"
 
 #include <QWidget>
 

@@ -1,6 +1,5 @@
 // ConsoleCommands: PRINT, DISP and INPUT on the Console window, GET and MESSAGE through dialogs.
 #include "Execute.h"
-#include "ModuleTitle.h"
 
 #include "Dialogs.h"
 #include "Unit5.h"
@@ -152,15 +151,11 @@ void ExecGet(TExecute& e) {
 void ExecMessage(TExecute& e) {
   const std::string text = EvalStrExpr(e);
   if (e.ErrorCode != 0) return;
-  int answer;
-  {
-    // A plain message box: captioned with the plug-in's title, not the host's.
-    TTitleScope title;
-    e.OpenDialog = platform::Dialogs().OpenDialogs();
-    answer = platform::Dialogs().MessageDlg(platform::WindowText(text, e.Prog->Encoding), platform::mtCustom,
-                                            platform::mbOK | platform::mbCancel);
-    e.OpenDialog = -1;
-  }
+  // A plain message box, captioned with the plug-in's title, not the host's.
+  e.OpenDialog = platform::Dialogs().OpenDialogs();
+  const int answer = platform::Dialogs().MessageDlg(platform::WindowText(text, e.Prog->Encoding), platform::mtCustom,
+                                                    platform::mbOK | platform::mbCancel, platform::ModuleTitle());
+  e.OpenDialog = -1;
   if (answer == platform::mrCancel) {
     SetError(e, erProgramPaused, 1);
     return;

@@ -1,7 +1,7 @@
 // Execute: the run context, statement execution and expression evaluation.
 #pragma once
 
-#include "HostInterface.h"
+#include "HostCalls.h"
 #include "Helpstruct.h"
 #include "Program.h"
 #include "Stack.h"

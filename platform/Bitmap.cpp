@@ -31,18 +31,18 @@ QRgb ToRgb(int32_t color) {
 int32_t FromRgb(QRgb rgb) { return static_cast<int32_t>(qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16); }
 
 int32_t TCanvas::Pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return -1;
-  return FromRgb(reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x]);
+  if (x < 0 || y < 0 || x >= FImage.width() || y >= FImage.height()) return -1;
+  return FromRgb(reinterpret_cast<const QRgb*>(FImage.constScanLine(y))[x]);
 }
 
 void TCanvas::SetPixel(int x, int y, int32_t color) {
-  if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
-  reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = ToRgb(color);
+  if (x < 0 || y < 0 || x >= FImage.width() || y >= FImage.height()) return;
+  reinterpret_cast<QRgb*>(FImage.scanLine(y))[x] = ToRgb(color);
 }
 
 void TCanvas::MoveTo(int x, int y) {
-  penX_ = x;
-  penY_ = y;
+  FPenX = x;
+  FPenY = y;
 }
 
 // Bresenham's walk along the major axis, the minor offset rounded half away from the start:
@@ -50,17 +50,17 @@ void TCanvas::MoveTo(int x, int y) {
 // Only the steps whose major coordinate falls inside the picture are walked, so a line of any
 // length costs at most one step per column (or row) of the picture.
 void TCanvas::LineTo(int x, int y) {
-  const int64_t x0 = penX_, y0 = penY_;
-  penX_ = x;
-  penY_ = y;
+  const int64_t x0 = FPenX, y0 = FPenY;
+  FPenX = x;
+  FPenY = y;
   const int64_t dx = static_cast<int64_t>(x) - x0;
   const int64_t dy = static_cast<int64_t>(y) - y0;
   const int64_t ax = dx < 0 ? -dx : dx;
   const int64_t ay = dy < 0 ? -dy : dy;
   const int sx = dx < 0 ? -1 : 1;
   const int sy = dy < 0 ? -1 : 1;
-  const int64_t width = image_.width();
-  const int64_t height = image_.height();
+  const int64_t width = FImage.width();
+  const int64_t height = FImage.height();
   if (width == 0 || height == 0) return;
 
   const bool xMajor = ax >= ay;
@@ -91,33 +91,33 @@ void TCanvas::LineTo(int x, int y) {
     entered = true;
     const int64_t px = xMajor ? major : minor;
     const int64_t py = xMajor ? minor : major;
-    reinterpret_cast<QRgb*>(image_.scanLine(static_cast<int>(py)))[px] = rgb;
+    reinterpret_cast<QRgb*>(FImage.scanLine(static_cast<int>(py)))[px] = rgb;
   }
 }
 
 void TCanvas::FillRect(int left, int top, int right, int bottom) {
   const int l = std::max(left, 0);
   const int t = std::max(top, 0);
-  const int r = std::min(right, image_.width());
-  const int b = std::min(bottom, image_.height());
+  const int r = std::min(right, FImage.width());
+  const int b = std::min(bottom, FImage.height());
   if (l >= r || t >= b) return;
   const QRgb rgb = ToRgb(BrushColor);
   for (int row = t; row < b; ++row) {
-    QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(row));
+    QRgb* line = reinterpret_cast<QRgb*>(FImage.scanLine(row));
     std::fill(line + l, line + r, rgb);
   }
 }
 
-TBitmap::TBitmap() : canvas_(image_) {}
+TBitmap::TBitmap() : FCanvas(FImage) {}
 
 void TBitmap::SetSize(int width, int height) {
   if (width <= 0 || height <= 0) {
-    image_ = QImage();
+    FImage = QImage();
     return;
   }
   // A picture too large to allocate comes back null (0 x 0) rather than failing.
-  image_ = QImage(width, height, QImage::Format_RGB32);
-  if (!image_.isNull()) image_.fill(ToRgb(0));
+  FImage = QImage(width, height, QImage::Format_RGB32);
+  if (!FImage.isNull()) FImage.fill(ToRgb(0));
 }
 
 }  // namespace platform

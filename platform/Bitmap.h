@@ -9,7 +9,7 @@ namespace platform {
 
 class TCanvas {
  public:
-  explicit TCanvas(QImage& image) : image_(image) {}
+  explicit TCanvas(QImage& image) : FImage(image) {}
 
   int32_t PenColor = 0;    // 0x00BBGGRR; only the low 24 bits are drawn
   int32_t BrushColor = 0;  // 0x00BBGGRR
@@ -25,9 +25,9 @@ class TCanvas {
   void FillRect(int left, int top, int right, int bottom);
 
  private:
-  QImage& image_;
-  int penX_ = 0;
-  int penY_ = 0;
+  QImage& FImage;
+  int FPenX = 0;
+  int FPenY = 0;
 };
 
 class TBitmap {
@@ -35,15 +35,15 @@ class TBitmap {
   TBitmap();
   TBitmap(const TBitmap&) = delete;  // the canvas refers to this bitmap's own image
   TBitmap& operator=(const TBitmap&) = delete;
-  int Width() const { return image_.width(); }
-  int Height() const { return image_.height(); }
+  int Width() const { return FImage.width(); }
+  int Height() const { return FImage.height(); }
   void SetSize(int width, int height);
-  TCanvas& Canvas() { return canvas_; }
-  const QImage& Image() const { return image_; }
+  TCanvas& Canvas() { return FCanvas; }
+  const QImage& Image() const { return FImage; }
 
  private:
-  QImage image_;
-  TCanvas canvas_;
+  QImage FImage;
+  TCanvas FCanvas;
 };
 
 // 0x00BBGGRR to a Qt colour value 0xFFRRGGBB, and back.

@@ -1,4 +1,4 @@
-// Dialogs: Qt's message boxes, input box and file choosers, and the scripted stand-in for tests.
+// Dialogs: Qt's message boxes, input box and file choosers.
 #include "Dialogs.h"
 
 #include "Text.h"
@@ -13,8 +13,6 @@
 #include <QPushButton>
 #include <QStringList>
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace platform {
@@ -23,27 +21,6 @@ namespace {
 
 // Window text; bytes that are not valid UTF-8 show one character each.
 QString Q(const std::string& text) { return DecodeText(text); }
-
-QString CaptionOf(TMsgDlgType type) {
-  switch (type) {
-    case mtWarning: return QStringLiteral("Warning");
-    case mtError: return QStringLiteral("Error");
-    case mtInformation: return QStringLiteral("Information");
-    case mtConfirmation: return QStringLiteral("Confirm");
-    case mtCustom: break;
-  }
-  return PlainCaption().empty() ? QGuiApplication::applicationDisplayName() : Q(PlainCaption());
-}
-
-// The answer of a message box's Escape key and close button: Cancel, else No, else OK; a box with none of
-// them answers Cancel.
-int EscapeResult(unsigned buttons) {
-  if (buttons == 0) buttons = mbOK;
-  if (buttons & mbCancel) return mrCancel;
-  if (buttons & mbNo) return mrNo;
-  if (buttons & mbOK) return mrOk;
-  return mrCancel;
-}
 
 QMessageBox::Icon IconOf(TMsgDlgType type) {
   switch (type) {
@@ -102,8 +79,8 @@ int Exec(QDialog& dialog) {
 
 class TQtDialogs : public IDialogs {
  public:
-  int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons) override {
-    QMessageBox box(IconOf(type), CaptionOf(type), Q(text), QMessageBox::NoButton, Parent());
+  int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons, const std::string& caption) override {
+    QMessageBox box(IconOf(type), Q(MessageCaption(type, caption)), Q(text), QMessageBox::NoButton, Parent());
     if (buttons == 0) buttons = mbOK;
     struct Pair {
       unsigned Button;
@@ -187,84 +164,38 @@ void SetDialogs(IDialogs* dialogs) { installed = dialogs; }
 
 void SetDialogParent(QWidget* parent) { Parent() = parent; }
 
+std::string MessageCaption(TMsgDlgType type, const std::string& caption) {
+  if (!caption.empty()) return caption;
+  switch (type) {
+    case mtWarning: return "Warning";
+    case mtError: return "Error";
+    case mtInformation: return "Information";
+    case mtConfirmation: return "Confirm";
+    case mtCustom: break;
+  }
+  return QGuiApplication::applicationDisplayName().toStdString();
+}
+
+int EscapeResult(unsigned buttons) {
+  if (buttons == 0) buttons = mbOK;
+  if (buttons & mbCancel) return mrCancel;
+  if (buttons & mbNo) return mrNo;
+  if (buttons & mbOK) return mrOk;
+  return mrCancel;
+}
+
 namespace {
 
-std::string& PlainCaptionSetting() {
-  static std::string caption;
-  return caption;
+std::string& ModuleTitleSetting() {
+  static std::string title;
+  return title;
 }
 
 }  // namespace
 
-const std::string& PlainCaption() { return PlainCaptionSetting(); }
-void SetPlainCaption(const std::string& caption) { PlainCaptionSetting() = caption; }
+const std::string& ModuleTitle() { return ModuleTitleSetting(); }
+void SetModuleTitle(const std::string& title) { ModuleTitleSetting() = title; }
 
-TScriptedDialogs::TOutcome TScriptedDialogs::Next(const Shown& shown, Answer& answer) {
-  Log.push_back(shown);
-  if (Answers.empty()) {
-    if (OnUnanswered) {
-      OnUnanswered(Log.back());
-    } else {
-      std::fprintf(stderr, "Unanswered %s: %s\n", shown.Kind.c_str(), shown.Text.c_str());
-      std::abort();
-    }
-    return oUnanswered;
-  }
-  answer = std::move(Answers.front());
-  Answers.pop_front();
-  if (!answer.WhileOpen) return oAnswered;
-  const size_t logged = Log.size() - 1;
-  FOpen.push_back(false);
-  answer.WhileOpen();
-  const bool dismissed = FOpen.back();
-  FOpen.pop_back();
-  Log[logged].Dismissed = dismissed;
-  return dismissed ? oDismissed : oAnswered;
-}
-
-void TScriptedDialogs::DismissDialog(int index) {
-  if (index >= 0 && static_cast<size_t>(index) < FOpen.size()) FOpen[static_cast<size_t>(index)] = true;
-}
-
-int TScriptedDialogs::MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons) {
-  Answer answer;
-  switch (Next({"MessageDlg", CaptionOf(type).toStdString(), text, {}, type, buttons}, answer)) {
-    case oUnanswered: return mrCancel;
-    case oDismissed: return EscapeResult(buttons);
-    case oAnswered: break;
-  }
-  return answer.Result;
-}
-
-bool TScriptedDialogs::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-  Answer answer;
-  if (Next({"InputQuery", caption, prompt, value}, answer) != oAnswered || answer.Result != mrOk) return false;
-  value = std::move(answer.Value);
-  return true;
-}
-
-bool TScriptedDialogs::OpenFileName(const std::string& title, const std::string& filter, std::string& path) {
-  Answer answer;
-  if (Next({"OpenFileName", title, filter, path}, answer) != oAnswered || answer.Result != mrOk) return false;
-  path = std::move(answer.Value);
-  return true;
-}
-
-bool TScriptedDialogs::SaveFileName(const std::string& title, const std::string& filter, std::string& path) {
-  Answer answer;
-  if (Next({"SaveFileName", title, filter, path}, answer) != oAnswered || answer.Result != mrOk) return false;
-  path = std::move(answer.Value);
-  return true;
-}
-
-bool TScriptedDialogs::PrintSetup(QPrinter& printer) {
-  Answer answer;
-  if (Next({"PrintSetup", {}, {}, {}}, answer) != oAnswered || answer.Result != mrOk) return false;
-  if (!answer.Value.empty()) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(Q(answer.Value));
-  }
-  return true;
-}
+void ShowModuleMessage(const std::string& text) { Dialogs().MessageDlg(text, mtCustom, mbOK, ModuleTitle()); }
 
 }  // namespace platform

@@ -140,7 +140,7 @@ TForm1::TForm1(int32_t hostId, THostParams params, THostCallback callback)
   FRunContext = std::make_unique<TExecute>(this, params, callback);
   if (FRunContext->Console) FRunContext->Console->hide();
   CreateProgramFolder();
-  SetModuleTitle(ApplicationTitle);
+  platform::SetModuleTitle(ApplicationTitle);
   FillProgramList();
   SetRtmState(rtmNoProgram);
 }
@@ -295,7 +295,7 @@ bool TForm1::LoadSelectedProgram() {
   const std::unique_ptr<FILE, TFileCloser> file(OpenProgramFile(name));
   if (!file) {
     SetRtmState(rtmNoProgram);
-    ShowModuleMessage("Unable to open the program " + name);
+    platform::ShowModuleMessage("Unable to open the program " + name);
     return false;
   }
   SetProgramEncoding(*FRunContext, FileEncodingOf(file.get()));
@@ -344,12 +344,12 @@ bool TForm1::Executed(int result) {
 
 void TForm1::Finished() {
   if (FRunResult == -1) {
-    ShowModuleMessage(RunErrorMessage(*FRunContext));
+    platform::ShowModuleMessage(RunErrorMessage(*FRunContext));
     if (FClosed) return;
     SetRtmState(rtmPaused);
   } else if (FRunResult == 1) {
     QApplication::beep();
-    ShowModuleMessage("Program ended");
+    platform::ShowModuleMessage("Program ended");
     if (FClosed) return;
     SetRtmState(rtmReady);
   } else {

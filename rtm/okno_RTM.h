@@ -1,7 +1,6 @@
 // okno_RTM: the run-time window: lists the program folder, loads a program and starts, pauses and aborts it.
 #pragma once
 
-#include "ModuleTitle.h"
 #include "PaintBox.h"
 #include "PluginWindow.h"
 #include "WindowRun.h"

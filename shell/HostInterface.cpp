@@ -1,4 +1,4 @@
-// The host parameter block: copying it with its inner pointer words moved, and reading its texts.
+// The host parameter block: copying it with its inner pointer words moved.
 #include "HostInterface.h"
 
 #include <algorithm>
@@ -18,14 +18,12 @@ void WriteWord(uint8_t* block, size_t offset, uint32_t word) { std::memcpy(block
 
 }  // namespace
 
-uint32_t HostParamsSize(const uint8_t* block) { return block ? ReadWord(block, 0) : 0; }
-
 // A block names its own size. One whose size word cannot even hold that word, or is absurdly large, is taken
 // as damaged and not copied; a short block is copied as far as it goes into a copy of at least the minimum
 // size, zero-filled beyond, so that every later read of the copy stays inside it.
 THostParams CopyHostParams(const uint8_t* block) {
   if (!block) return nullptr;
-  const uint32_t size = ReadWord(block, 0);
+  const uint32_t size = HostParamsSize(block);
   if (size < sizeof(uint32_t) || size > HostParamsMaxSize) return nullptr;
   const size_t allocated = std::max<size_t>(size, HostParamsMinSize);
   auto* copy = static_cast<uint8_t*>(std::calloc(allocated, 1));
@@ -42,10 +40,3 @@ THostParams CopyHostParams(const uint8_t* block) {
 }
 
 void FreeHostParams(THostParams copy) { std::free(copy); }
-
-std::string HostParamsText(const uint8_t* block, size_t offset) {
-  const uint32_t size = HostParamsSize(block);
-  if (offset >= size) return {};
-  const char* text = reinterpret_cast<const char*>(block + offset);
-  return std::string(text, strnlen(text, size - offset));
-}

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "AwaitRun.h"
-#include "Dialogs.h"
 #include "Execute.h"
+#include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "Unit1.h"
 

@@ -1,7 +1,7 @@
 // WatchesTest: the Watches window's lines, its dialogs and the evaluation context it borrows.
-#include "Dialogs.h"
 #include "Execute.h"
 #include "Numbers.h"
+#include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "Unit2.h"
 #include "Unit3.h"

@@ -1,6 +1,6 @@
 // PRINT, DISP, INPUT, GET and MESSAGE run against a Console window and scripted dialogs.
-#include "Dialogs.h"
 #include "ExecuteFixture.h"
+#include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "Unit5.h"
 

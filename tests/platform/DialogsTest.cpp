@@ -1,6 +1,7 @@
 // The dialog interface: the scripted dialogs' queue and log, and the Qt dialogs driven by a timer.
 #include "Dialogs.h"
 #include "ModalDialogs.h"
+#include "ScriptedDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -142,19 +143,21 @@ TEST(QtDialogs, MessageBoxShowsTheButtonsAskedAndReturnsThePressedOne) {
     int Result;
     QMessageBox::Icon Icon;
     int ButtonCount;
+    std::string Caption;  // the caption asked for
+    QString Title;        // the caption shown; empty: the application's display name
   };
   const Case cases[] = {
-      {mtCustom, mbOK | mbCancel, "OK", mrOk, QMessageBox::NoIcon, 2},
-      {mtCustom, mbOK | mbCancel, "Cancel", mrCancel, QMessageBox::NoIcon, 2},
-      {mtCustom, mbOK | mbCancel, "", mrCancel, QMessageBox::NoIcon, 2},
-      {mtConfirmation, mbYes | mbNo, "Yes", mrYes, QMessageBox::Question, 2},
-      {mtConfirmation, mbYes | mbNo, "", mrNo, QMessageBox::Question, 2},
-      {mtWarning, mbYes | mbNo | mbCancel, "No", mrNo, QMessageBox::Warning, 3},
-      {mtError, mbOK, "", mrOk, QMessageBox::Critical, 1},
-      {mtInformation, mbOK, "OK", mrOk, QMessageBox::Information, 1},
+      {mtCustom, mbOK | mbCancel, "OK", mrOk, QMessageBox::NoIcon, 2, "", ""},
+      {mtCustom, mbOK | mbCancel, "Cancel", mrCancel, QMessageBox::NoIcon, 2, "VARNEX RTM", "VARNEX RTM"},
+      {mtCustom, mbOK | mbCancel, "", mrCancel, QMessageBox::NoIcon, 2, "", ""},
+      {mtConfirmation, mbYes | mbNo, "Yes", mrYes, QMessageBox::Question, 2, "", "Confirm"},
+      {mtConfirmation, mbYes | mbNo, "", mrNo, QMessageBox::Question, 2, "Varnex IDE", "Varnex IDE"},
+      {mtWarning, mbYes | mbNo | mbCancel, "No", mrNo, QMessageBox::Warning, 3, "", "Warning"},
+      {mtError, mbOK, "", mrOk, QMessageBox::Critical, 1, "", "Error"},
+      {mtInformation, mbOK, "OK", mrOk, QMessageBox::Information, 1, "", "Information"},
   };
   for (const Case& c : cases) {
-    QString shownText;
+    QString shownText, shownTitle;
     QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
     int shownButtons = 0;
     WhenModal([&](QWidget* modal) {
@@ -165,6 +168,7 @@ TEST(QtDialogs, MessageBoxShowsTheButtonsAskedAndReturnsThePressedOne) {
         return;
       }
       shownText = box->text();
+      shownTitle = box->windowTitle();
       shownIcon = box->icon();
       shownButtons = static_cast<int>(box->buttons().size());
       if (c.Press.isEmpty()) {
@@ -174,8 +178,9 @@ TEST(QtDialogs, MessageBoxShowsTheButtonsAskedAndReturnsThePressedOne) {
         ClickButton(box, c.Press);
       }
     });
-    EXPECT_EQ(Dialogs().MessageDlg("Hello", c.Type, c.Buttons), c.Result) << c.Press.toStdString();
+    EXPECT_EQ(Dialogs().MessageDlg("Hello", c.Type, c.Buttons, c.Caption), c.Result) << c.Press.toStdString();
     EXPECT_EQ(shownText, "Hello");
+    EXPECT_EQ(shownTitle, c.Title.isEmpty() ? QGuiApplication::applicationDisplayName() : c.Title) << c.Caption;
     EXPECT_EQ(shownIcon, c.Icon);
     EXPECT_EQ(shownButtons, c.ButtonCount);
   }

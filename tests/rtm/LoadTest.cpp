@@ -45,7 +45,7 @@ TEST_F(RtmLoadTest, ConstructionMakesTheProgramFolderAndShowsNoProgram) {
   EXPECT_TRUE(form.FRunContext->Console->isHidden());
   EXPECT_EQ(form.windowTitle().toStdString(), "VARNEX Run-Time");
   EXPECT_EQ(form.size(), QSize(287, 85));
-  EXPECT_EQ(ModuleTitle(), "VARNEX RTM");
+  EXPECT_EQ(platform::ModuleTitle(), "VARNEX RTM");
   EXPECT_EQ(form.FLastResult, 0);
   EXPECT_EQ(form.FClosed, 0);
 }

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "AwaitRun.h"
-#include "FixedTicks.h"
-#include "Dialogs.h"
 #include "Execute.h"
+#include "FixedTicks.h"
 #include "HostInterface.h"
-#include "Unit5.h"
 #include "okno_RTM.h"
+#include "ScriptedDialogs.h"
+#include "Unit5.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // vxrun: runs one VARNEX program headless against a scripted receiver and prints what it did.
-#include "Dialogs.h"
 #include "Execute.h"
-#include "HostInterface.h"
+#include "HostCalls.h"
 #include "Numbers.h"
 #include "Opener.h"
+#include "ScriptedDialogs.h"
 #include "Ticks.h"
 #include "Unit4.h"
 #include "Unit5.h"

@@ -1,7 +1,6 @@
 // The module's title on its plain message boxes, and the host's display name, which Qt appends to window titles.
 #include "Dialogs.h"
 #include "ModalDialogs.h"
-#include "ModuleTitle.h"
 
 #include <QMessageBox>
 #include <gtest/gtest.h>
@@ -23,7 +22,7 @@ TShownBox ShowBox(const std::string& text) {
     shown.DisplayName = QGuiApplication::applicationDisplayName();
     static_cast<QMessageBox*>(box)->accept();
   });
-  ShowModuleMessage(text);
+  platform::ShowModuleMessage(text);
   return shown;
 }
 
@@ -31,7 +30,7 @@ TShownBox ShowBox(const std::string& text) {
 // gains a suffix; a host that did name itself keeps its name. The boxes carry the module's title either way.
 TEST(ModuleTitle, PlainBoxesCarryTheTitleAndLeaveTheHostsDisplayName) {
   platform::SetDialogs(nullptr);
-  SetModuleTitle("VARNEX RTM");
+  platform::SetModuleTitle("VARNEX RTM");
   ASSERT_TRUE(DisplayNameUnset()) << "this test needs a display name that nobody has set yet";
   for (const char* text : {"Program ended", "Unable to open the program x"}) {
     const TShownBox shown = ShowBox(text);
@@ -46,7 +45,7 @@ TEST(ModuleTitle, PlainBoxesCarryTheTitleAndLeaveTheHostsDisplayName) {
   EXPECT_EQ(shown.Caption, "VARNEX RTM");
   EXPECT_EQ(shown.DisplayName, "Receiver host");
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Receiver host");
-  SetModuleTitle("");
+  platform::SetModuleTitle("");
   EXPECT_EQ(ShowBox("untitled").Caption, "Receiver host");
 }
 
