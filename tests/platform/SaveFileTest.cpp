@@ -63,39 +63,52 @@ std::string NewBytes() {
 
 using TFault = TFailingCalls::TFault TFailingCalls::*;
 
-struct TFailureCase {
+struct TFaultCase {
   const char* Name;
   TFault Call;
   int Error;
-  int After;     // calls of it that succeed first
-  bool Linked;   // a hard link: the file is written in place
+  int After;    // calls of it that succeed first
+  bool Linked;  // a hard link: the file is written in place
+  bool Saved;   // the save gets past the fault: an interrupted call made again, another way to write
 };
 
-// Each call of a save failing once, in the replace and in the write in place; the old file stays whole.
-TEST_F(SaveFileTest, AFailingCallKeepsTheOldBytesAndIsReported) {
-  const TFailureCase cases[] = {
-      {"first write, full disk", &TFailingCalls::Write, ENOSPC, 0, false},
-      {"later write, full disk", &TFailingCalls::Write, ENOSPC, 3, false},
-      {"later write, I/O error", &TFailingCalls::Write, EIO, 3, false},
-      {"sync of the new file", &TFailingCalls::Fsync, EIO, 0, false},
-      {"close of the new file", &TFailingCalls::Close, EIO, 0, false},
-      {"rename", &TFailingCalls::Rename, EIO, 0, false},
-      {"owner", &TFailingCalls::Fchown, EIO, 0, false},
-      {"permissions", &TFailingCalls::Fchmod, EIO, 0, false},
-      {"creation of the new file", &TFailingCalls::Open, ENOSPC, 1, false},
-      {"status of the old file", &TFailingCalls::FstatAt, EIO, 0, false},
-      {"in place: first write", &TFailingCalls::Write, ENOSPC, 0, true},
-      {"in place: later write", &TFailingCalls::Write, ENOSPC, 3, true},
-      {"in place: later write, I/O error", &TFailingCalls::Write, EIO, 3, true},
-      {"in place: sync", &TFailingCalls::Fsync, EIO, 0, true},
-      {"in place: cut to length", &TFailingCalls::Ftruncate, EIO, 0, true},
-      {"in place: seek", &TFailingCalls::Lseek, EIO, 0, true},
-      {"in place: read of the old bytes", &TFailingCalls::Read, EIO, 0, true},
-      {"in place: open", &TFailingCalls::Open, EACCES, 1, true},
-      {"in place: close", &TFailingCalls::Close, EIO, 0, true},
+// Each call of a save failing once, in the replace and in the write in place, with the bytes written a piece at
+// a time: the save ends with the new bytes whole, or with the old file as it was and a message that says why.
+TEST_F(SaveFileTest, EachCallFailingOnceSavesWholeOrKeepsTheOldBytes) {
+  const TFaultCase cases[] = {
+      {"first write, full disk", &TFailingCalls::Write, ENOSPC, 0, false, false},
+      {"later write, full disk", &TFailingCalls::Write, ENOSPC, 3, false, false},
+      {"later write, I/O error", &TFailingCalls::Write, EIO, 3, false, false},
+      {"sync of the new file", &TFailingCalls::Fsync, EIO, 0, false, false},
+      {"close of the new file", &TFailingCalls::Close, EIO, 0, false, false},
+      {"rename", &TFailingCalls::Rename, EIO, 0, false, false},
+      {"owner", &TFailingCalls::Fchown, EIO, 0, false, false},
+      {"permissions", &TFailingCalls::Fchmod, EIO, 0, false, false},
+      {"creation of the new file", &TFailingCalls::Open, ENOSPC, 1, false, false},
+      {"status of the old file", &TFailingCalls::FstatAt, EIO, 0, false, false},
+      {"in place: first write", &TFailingCalls::Write, ENOSPC, 0, true, false},
+      {"in place: later write", &TFailingCalls::Write, ENOSPC, 3, true, false},
+      {"in place: later write, I/O error", &TFailingCalls::Write, EIO, 3, true, false},
+      {"in place: sync", &TFailingCalls::Fsync, EIO, 0, true, false},
+      {"in place: cut to length", &TFailingCalls::Ftruncate, EIO, 0, true, false},
+      {"in place: seek", &TFailingCalls::Lseek, EIO, 0, true, false},
+      {"in place: read of the old bytes", &TFailingCalls::Read, EIO, 0, true, false},
+      {"in place: open", &TFailingCalls::Open, EACCES, 1, true, false},
+      {"in place: close", &TFailingCalls::Close, EIO, 0, true, false},
+      {"interrupted write", &TFailingCalls::Write, EINTR, 2, false, true},
+      {"interrupted sync", &TFailingCalls::Fsync, EINTR, 0, false, true},
+      {"interrupted rename", &TFailingCalls::Rename, EINTR, 0, false, true},
+      {"interrupted owner", &TFailingCalls::Fchown, EINTR, 0, false, true},
+      {"interrupted open", &TFailingCalls::Open, EINTR, 0, false, true},
+      {"interrupted close", &TFailingCalls::Close, EINTR, 0, false, true},
+      {"owner cannot be kept: in place", &TFailingCalls::Fchown, EPERM, 0, false, true},
+      {"folder takes no new file: in place", &TFailingCalls::Open, EACCES, 1, false, true},
+      {"in place: interrupted write", &TFailingCalls::Write, EINTR, 2, true, true},
+      {"in place: interrupted cut", &TFailingCalls::Ftruncate, EINTR, 0, true, true},
+      {"in place: interrupted read", &TFailingCalls::Read, EINTR, 0, true, true},
   };
   const std::string text = NewBytes();
-  for (const TFailureCase& c : cases) {
+  for (const TFaultCase& c : cases) {
     SCOPED_TRACE(c.Name);
     std::filesystem::remove(Path("link.vxp"));
     WriteOld(c.Linked);
@@ -107,57 +120,20 @@ TEST_F(SaveFileTest, AFailingCallKeepsTheOldBytesAndIsReported) {
       (calls.*c.Call).Error = c.Error;
       (calls.*c.Call).After = c.After;
       (calls.*c.Call).Times = 1;
-      EXPECT_FALSE(platform::SaveFile(Path(), text, error));
+      EXPECT_EQ(platform::SaveFile(Path(), text, error), c.Saved) << error;
       EXPECT_GT((calls.*c.Call).Calls, c.After) << "the fault was never reached";
     }
-    EXPECT_EQ(Dir.Read("p.vxp"), OldBytes);
-    EXPECT_EQ(Status().st_ino, inode);
+    const std::string expected = c.Saved ? text : OldBytes;
+    EXPECT_EQ(Dir.Read("p.vxp"), expected);
     if (c.Linked) {
-      EXPECT_EQ(Dir.Read("link.vxp"), OldBytes);
+      EXPECT_EQ(Dir.Read("link.vxp"), expected);
     }
     EXPECT_EQ(Entries(), OldEntries(c.Linked));
+    if (c.Saved) continue;
+    EXPECT_EQ(Status().st_ino, inode);
     EXPECT_NE(error.find("\"" + Path() + "\""), std::string::npos) << error;
     EXPECT_NE(error.find(std::strerror(c.Error)), std::string::npos) << error;
     EXPECT_NE(error.find("left as it was"), std::string::npos) << error;
-  }
-}
-
-// Interrupted calls are made again, short writes go on, and a replace that cannot keep the owner is done in
-// place: each such save still ends with the new bytes, whole.
-TEST_F(SaveFileTest, InterruptedCallsShortWritesAndALostOwnerStillSave) {
-  const TFailureCase cases[] = {
-      {"interrupted write", &TFailingCalls::Write, EINTR, 2, false},
-      {"interrupted sync", &TFailingCalls::Fsync, EINTR, 0, false},
-      {"interrupted rename", &TFailingCalls::Rename, EINTR, 0, false},
-      {"interrupted owner", &TFailingCalls::Fchown, EINTR, 0, false},
-      {"interrupted open", &TFailingCalls::Open, EINTR, 0, false},
-      {"interrupted close", &TFailingCalls::Close, EINTR, 0, false},
-      {"owner cannot be kept", &TFailingCalls::Fchown, EPERM, 0, false},
-      {"folder takes no new file", &TFailingCalls::Open, EACCES, 1, false},
-      {"in place: interrupted write", &TFailingCalls::Write, EINTR, 2, true},
-      {"in place: interrupted cut", &TFailingCalls::Ftruncate, EINTR, 0, true},
-      {"in place: interrupted read", &TFailingCalls::Read, EINTR, 0, true},
-  };
-  const std::string text = NewBytes();
-  for (const TFailureCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    std::filesystem::remove(Path("link.vxp"));
-    WriteOld(c.Linked);
-    std::string error;
-    {
-      TFailingCalls calls;
-      calls.ShortWrite = 999;
-      (calls.*c.Call).Error = c.Error;
-      (calls.*c.Call).After = c.After;
-      (calls.*c.Call).Times = 1;
-      EXPECT_TRUE(platform::SaveFile(Path(), text, error)) << error;
-      EXPECT_GT((calls.*c.Call).Calls, c.After) << "the fault was never reached";
-    }
-    EXPECT_EQ(Dir.Read("p.vxp"), text);
-    if (c.Linked) {
-      EXPECT_EQ(Dir.Read("link.vxp"), text);
-    }
-    EXPECT_EQ(Entries(), OldEntries(c.Linked));
   }
 }
 
