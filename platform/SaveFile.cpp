@@ -70,14 +70,12 @@ class TSave {
     struct stat old {};
     if (Sys().FstatAt(AT_FDCWD, Target.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return Failed("Cannot write file", errno, true);
-      FolderFd = Retrying([&] { return Sys().Open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
-      if (FolderFd < 0) return Failed("Cannot create file", errno);
+      if (!OpenFolder()) return Failed("Cannot create file", errno);
       return Replace(nullptr) == oSaved;
     }
     if (!S_ISREG(old.st_mode)) return Failed("Cannot write file", S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
     // A folder that cannot be read cannot be synced after the replace; the file may still be written.
-    FolderFd = Retrying([&] { return Sys().Open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
-    if (FolderFd < 0 && errno != EACCES) return Failed("Cannot write file", errno, true);
+    if (!OpenFolder() && errno != EACCES) return Failed("Cannot write file", errno, true);
     if (FolderFd >= 0 && old.st_nlink == 1) {
       const TOutcome outcome = Replace(&old);
       if (outcome != oInPlace) return outcome == oSaved;
@@ -86,6 +84,11 @@ class TSave {
   }
 
  private:
+  bool OpenFolder() {
+    FolderFd = Retrying([&] { return Sys().Open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
+    return FolderFd >= 0;
+  }
+
   bool Failed(const char* what, int error, bool kept = false) {
     Error = std::string(what) + " \"" + Path + "\". " + std::strerror(error) + ".";
     if (kept) Error += " The file was left as it was.";
