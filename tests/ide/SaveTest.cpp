@@ -20,6 +20,13 @@ using platform::mrOk;
 
 const char OldProgram[] = "PRINT \"old\"\r\nEND";
 
+// A program text of Size bytes, in lines as typed.
+std::string ProgramOfSize(size_t size) {
+  std::string text;
+  for (int line = 0; text.size() + 40 < size; ++line) text += "A$ = \"line " + std::to_string(line) + "\"\r\n";
+  return text + "PRINT \"" + std::string(size - text.size() - 8, 'x') + "\"";
+}
+
 class SaveTest : public IdeTest {
  protected:
   void TearDown() override {
@@ -109,12 +116,13 @@ TEST_F(SaveTest, AWritableFileInAReadOnlyFolderIsSaved) {
   EXPECT_EQ(Inode(Path()), inode);
 }
 
-// A full disk: the new text does not fit, and the old one must not be lost with it.
+// A full disk: the new text does not fit, and the old one must not be lost with it, whether the save replaces
+// the file or writes into it (a file with a second name).
 TEST_F(SaveTest, AFullFileSystemKeepsTheOldFile) {
-  ide::TForm1& w = NewWindow();
+  std::filesystem::create_directory(ProgramFolder());
   std::string reason;
   if (!MountProgramFolder("size=64k", reason)) GTEST_SKIP() << reason;
-  OpenOld(w);
+  Dir.Write("VARNEX programs/p.vxp", OldProgram);
   {
     // Fill what is left.
     std::ofstream filler(ProgramFolder() + "/filler", std::ios::binary);
@@ -122,13 +130,31 @@ TEST_F(SaveTest, AFullFileSystemKeepsTheOldFile) {
     while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
     }
   }
-  SaveFails(w, "\r\nA$ = \"" + std::string(20000, 'n') + "\"");
-  // Nothing of the failed saves is left behind.
-  std::vector<std::string> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder()))
-    entries.push_back(entry.path().filename().string());
-  std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{"filler", "p.vxp"}));
+  for (const bool linked : {false, true}) {
+    if (linked) {
+      ASSERT_EQ(::link(Path().c_str(), (ProgramFolder() + "/second.vxp").c_str()), 0) << std::strerror(errno);
+    }
+    for (const size_t size : {26, 5850, 20000}) {
+      // Written in place, a short text fits into the block that the old one holds already, and is saved.
+      if (linked && size < 4096) continue;
+      SCOPED_TRACE(std::to_string(size) + " bytes added" + (linked ? ", hard link" : ""));
+      Dialogs.Log.clear();
+      ide::TForm1& w = NewWindow();
+      OpenOld(w);
+      SaveFails(w, "\r\n" + ProgramOfSize(size));
+      // Nothing of the failed saves is left behind.
+      std::vector<std::string> entries;
+      for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder()))
+        entries.push_back(entry.path().filename().string());
+      std::sort(entries.begin(), entries.end());
+      std::vector<std::string> expected{"filler", "p.vxp"};
+      if (linked) expected.push_back("second.vxp");
+      EXPECT_EQ(entries, expected);
+      if (linked) {
+        EXPECT_EQ(Dir.Read("VARNEX programs/second.vxp"), OldProgram);
+      }
+    }
+  }
 }
 
 // The saved file takes the old one's place with the old one's permissions, and its owner and group where the
@@ -166,13 +192,6 @@ TEST_F(SaveTest, AHardLinkedProgramIsSavedUnderBothNames) {
   EXPECT_TRUE(Shown("MessageDlg").empty());
 }
 
-// A program text of Size bytes, in lines as typed.
-std::string ProgramOfSize(size_t size) {
-  std::string text;
-  for (int line = 0; text.size() + 40 < size; ++line) text += "A$ = \"line " + std::to_string(line) + "\"\r\n";
-  return text + "PRINT \"" + std::string(size - text.size() - 8, 'x') + "\"";
-}
-
 enum TRoad { rKeyF2, rSaveItem, rSaveAsItem, rClose };
 
 // Every road to a save, on a disk with less room left than the new text needs: the old file stays byte for
@@ -182,11 +201,14 @@ TEST_F(SaveTest, AFullDiskKeepsTheOldFileOnEveryRoad) {
     size_t Size;
     rlim_t Room;
   };
-  const TCase cases[] = {{26, 20}, {5850, 4096}, {20000, 16384}};
+  const TCase cases[] = {{13, 0}, {26, 20}, {5850, 4096}, {20000, 16384}};
   const std::pair<TRoad, const char*> roads[] = {
       {rKeyF2, "F2"}, {rSaveItem, "Save program"}, {rSaveAsItem, "Save program as"}, {rClose, "close"}};
   for (const bool linked : {false, true}) {
     for (const TCase& c : cases) {
+      // Written in place, the old bytes go back where they were; a limit below their length would keep even
+      // them out, which a full disk does not.
+      if (linked && c.Room < sizeof OldProgram - 1) continue;
       for (const auto& [road, roadName] : roads) {
         SCOPED_TRACE(std::to_string(c.Size) + " bytes, " + roadName + (linked ? ", hard link" : ""));
         Dialogs.Log.clear();
