@@ -251,6 +251,10 @@ TEST_F(SaveTest, AFullDiskKeepsTheOldFileOnEveryRoad) {
         EXPECT_EQ(messages.size(), road == rClose ? 2u : 1u);
         EXPECT_NE(messages[0].find("\"" + Path() + "\""), std::string::npos) << messages[0];
         EXPECT_NE(messages[0].find(std::strerror(EFBIG)), std::string::npos) << messages[0];
+        const auto error = std::find_if(Dialogs.Log.begin(), Dialogs.Log.end(),
+                                        [](const auto& shown) { return shown.Kind == "MessageDlg"; });
+        EXPECT_EQ(error->Type, platform::mtError);
+        EXPECT_EQ(error->Buttons, platform::mbOK);
         EXPECT_EQ(Dir.Read("VARNEX programs/p.vxp"), OldProgram);
         if (linked) {
           EXPECT_EQ(Dir.Read("second.vxp"), OldProgram);
