@@ -5,6 +5,7 @@
 #include "Execute.h"
 #include "ListLines.h"
 #include "ProgramFolder.h"
+#include "SaveFile.h"
 #include "Text.h"
 #include "TformAbout.h"
 #include "Unit2.h"
@@ -29,7 +30,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -457,7 +457,7 @@ void TForm1::SetFileEncoding(platform::TTextEncoding encoding) {
   if (FRunContext) SetProgramEncoding(*FRunContext, encoding);
 }
 
-// The text goes to a new file that then takes the old one's place (and its permissions): a write that fails,
+// The bytes are saved keeping the old file's owner, group, permissions and links: a write that fails,
 // as on a full disk, leaves the old file as it was. A character that the file's 8-bit text cannot hold is
 // refused before anything is written.
 bool TForm1::WriteProgramFile(const std::string& path) {
@@ -473,14 +473,9 @@ bool TForm1::WriteProgramFile(const std::string& path) {
     return false;
   }
   const std::string text = Lines.Text();
-  QSaveFile file(Q(path));
-  if (!file.open(QIODevice::WriteOnly)) {
-    ReportFileError("Cannot create file \"" + path + "\". " + file.errorString().toStdString());
-    return false;
-  }
-  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-      !file.commit()) {
-    ReportFileError("Cannot write file \"" + path + "\". " + file.errorString().toStdString());
+  std::string error;
+  if (!platform::SaveFile(path, text, error)) {
+    ReportFileError(error);
     return false;
   }
   return true;

@@ -1,6 +1,8 @@
 // FileHandle: the POSIX file calls behind the program's files and serial ports.
 #include "FileHandle.h"
 
+#include "SystemCalls.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -115,7 +117,7 @@ bool HeldOpen(const std::string& path) {
 long ReadFile(int fd, void* buffer, size_t count) {
   ssize_t got;
   do {
-    got = ::read(fd, buffer, count);
+    got = Sys().Read(fd, buffer, count);
   } while (got < 0 && errno == EINTR);
   return static_cast<long>(got);
 }
@@ -123,7 +125,7 @@ long ReadFile(int fd, void* buffer, size_t count) {
 bool WriteAll(int fd, const void* bytes, size_t count) {
   const char* next = static_cast<const char*>(bytes);
   while (count > 0) {
-    ssize_t done = ::write(fd, next, count);
+    ssize_t done = Sys().Write(fd, next, count);
     if (done < 0) {
       if (errno == EINTR) continue;
       return false;

@@ -15,8 +15,8 @@ int OpenCall(const char* path, int flags, mode_t mode) { return ::open(path, fla
 int OpenAtCall(int folder, const char* path, int flags, mode_t mode) { return ::openat(folder, path, flags, mode); }
 
 const TSystemCalls OwnCalls{
-    OpenCall, OpenAtCall, ::read,  ::write,  ::fsync,  ::ftruncate, ::close,
-    ::rename, ::linkat,   ::unlink, ::flock, ::fchown, ::fchmod,    ::tcsetattr,
+    OpenCall, OpenAtCall, ::read,  ::write,  ::fsync,  ::ftruncate, ::close,     ::rename,
+    ::linkat, ::unlink,   ::flock, ::fchown, ::fchmod, ::tcsetattr, ::lseek,     ::fstatat,
 };
 
 const TSystemCalls* InUse = &OwnCalls;

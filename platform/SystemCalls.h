@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+struct stat;
 struct termios;
 
 namespace platform {
@@ -23,6 +24,8 @@ struct TSystemCalls {
   int (*Fchown)(int fd, uid_t owner, gid_t group);
   int (*Fchmod)(int fd, mode_t mode);
   int (*Tcsetattr)(int fd, int when, const termios* settings);
+  off_t (*Lseek)(int fd, off_t offset, int whence);
+  int (*FstatAt)(int folder, const char* path, struct stat* status, int flags);
 };
 
 // The calls in use: the system's own, unless a test has put others in place.

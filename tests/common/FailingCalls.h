@@ -22,7 +22,8 @@ class TFailingCalls {
     }
   };
 
-  TFault Open, Read, Write, Fsync, Ftruncate, Close, Rename, LinkAt, Unlink, Flock, Fchown, Fchmod, Tcsetattr;
+  TFault Open, Read, Write, Fsync, Ftruncate, Close, Rename, LinkAt, Unlink, Flock, Fchown, Fchmod, Tcsetattr, Lseek,
+      FstatAt;
   size_t ShortWrite = 0;  // 0 = whole writes
 
   TFailingCalls() {
@@ -111,6 +112,14 @@ class TFailingCalls {
       [](int fd, int when, const termios* settings) {
         int r;
         return Failed(Active->Tcsetattr, r) ? r : Own().Tcsetattr(fd, when, settings);
+      },
+      [](int fd, off_t offset, int whence) {
+        off_t r;
+        return Failed(Active->Lseek, r) ? r : Own().Lseek(fd, offset, whence);
+      },
+      [](int folder, const char* path, struct stat* status, int flags) {
+        int r;
+        return Failed(Active->FstatAt, r) ? r : Own().FstatAt(folder, path, status, flags);
       },
   };
 };
