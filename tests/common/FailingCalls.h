@@ -49,7 +49,11 @@ class TFailingCalls {
     return true;
   }
 
-  static inline const platform::TSystemCalls Table{
+  static const platform::TSystemCalls Table;
+};
+
+// Defined after the class, where its members are complete.
+inline const platform::TSystemCalls TFailingCalls::Table{
       [](const char* path, int flags, mode_t mode) {
         int r;
         return Failed(Active->Open, r) ? r : Own().Open(path, flags, mode);
@@ -121,5 +125,4 @@ class TFailingCalls {
         int r;
         return Failed(Active->FstatAt, r) ? r : Own().FstatAt(folder, path, status, flags);
       },
-  };
 };
