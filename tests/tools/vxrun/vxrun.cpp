@@ -1059,7 +1059,8 @@ TOutcome Run(std::unique_ptr<TExecute>& e, const TRunOptions& options, TUser& us
 void PrintConsole(const TForm5& console) {
   std::cout << "== console ==\n";
   const platform::TMemoLines& lines = console.Lines;
-  for (int i = 0; i < lines.Count(); ++i) std::cout << lines.Get(i) << "\n";
+  // As the window shows them, in UTF-8 like the dialogs' texts and the captions.
+  for (int i = 0; i < lines.Count(); ++i) std::cout << platform::WindowText(lines.Get(i), lines.Encoding) << "\n";
 }
 
 // The host requests with the run events between them.
@@ -1120,6 +1121,7 @@ int main(int argc, char** argv) {
   int exitCode = ExitSyntaxError;
   {
     auto e = std::make_unique<TExecute>(nullptr, params.empty() ? nullptr : params.data(), HostCallback);
+    SetProgramEncoding(*e, platform::FileEncoding(source));  // as the launcher reads the file
     if (Compile(*e->Prog, source)) {
       const TOutcome outcome = Run(e, options, user, recorder, host);
       Report(*e, user, recorder, host, outcome, options);
