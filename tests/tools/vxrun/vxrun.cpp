@@ -571,9 +571,11 @@ std::string EntryOutcome(const TForm5& console) {
   return "accepted " + Quoted(console.FText);
 }
 
-// Sets the entry line as a user who selects it and types over it, within the entry's length limit.
+// Sets the entry line as a user who selects it and types over it, within the entry's length limit: the script's
+// UTF-8 text is what the keys give, which the program gets in its own encoding.
 void TypeOver(TForm5& console, const std::string& text) {
-  console.SetEntryText(QString::fromStdString(text).left(ConsoleEntryMaxLength).toStdString());
+  const std::string typed = QString::fromStdString(text).left(ConsoleEntryMaxLength).toStdString();
+  console.SetEntryText(platform::ProgramText(typed, console.Lines.Encoding));
 }
 
 void PressEnter(TForm5& console) {
