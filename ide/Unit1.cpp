@@ -390,8 +390,7 @@ void TForm1::LoadLastOpened() {
   if (path.empty() || !std::filesystem::is_regular_file(path, ignored)) return;
   std::string text, error;
   if (!ReadProgramFile(path, text, error)) return;
-  SetFileEncoding(platform::FileEncoding(text));
-  Lines.SetText(text);
+  SetFileText(text);
   Prog().FileName = path;
   Prog().Named = 1;
 }
@@ -447,14 +446,26 @@ bool TForm1::LoadProgramFile(const std::string& path) {
     ReportFileError(error);
     return false;
   }
-  SetFileEncoding(platform::FileEncoding(text));
-  Lines.SetText(text);
+  SetFileText(text);
   return true;
 }
 
 void TForm1::SetFileEncoding(platform::TTextEncoding encoding) {
   Lines.Encoding = encoding;
+  FByteOrderMark = false;
   if (FRunContext) SetProgramEncoding(*FRunContext, encoding);
+}
+
+// The mark is no character of the text: the caret, the columns and the compiled first line all start after it.
+void TForm1::SetFileText(const std::string& bytes) {
+  const platform::TTextEncoding encoding = platform::FileEncoding(bytes);
+  SetFileEncoding(encoding);
+  FByteOrderMark = encoding == platform::TTextEncoding::Utf8 && platform::StartsWithByteOrderMark(bytes);
+  Lines.SetText(FByteOrderMark ? bytes.substr(platform::ByteOrderMark.size()) : bytes);
+}
+
+std::string TForm1::FileText() const {
+  return (FByteOrderMark ? std::string(platform::ByteOrderMark) : std::string()) + Lines.Text();
 }
 
 // The bytes are saved keeping the old file's owner, group, permissions and links: a write that fails,
@@ -472,7 +483,7 @@ bool TForm1::WriteProgramFile(const std::string& path) {
                     "\", which this program's 8-bit text cannot hold. Nothing was written.");
     return false;
   }
-  const std::string text = Lines.Text();
+  const std::string text = FileText();
   std::string error;
   if (!platform::SaveFile(path, text, error)) {
     ReportFileError(error);

@@ -201,8 +201,12 @@ class TForm1 : public TPluginWindow, private TRunClient {
   bool LoadProgramFile(const std::string& path);
   // Writes the editor text; false after reporting the error.
   bool WriteProgramFile(const std::string& path);
-  // The encoding in which the editor's program is read, compiled, shown by the run and saved.
+  // The encoding in which the editor's program is read, compiled, shown by the run and saved; no byte-order mark.
   void SetFileEncoding(platform::TTextEncoding encoding);
+  // A file's bytes into the editor, in the file's encoding; a UTF-8 file's byte-order mark is kept for the save.
+  void SetFileText(const std::string& bytes);
+  // The bytes that the editor's text is saved as.
+  std::string FileText() const;
   // A dialog's answer as a full path: relative to the program folder, ".vxp" added when it has no extension.
   static std::string ProgramPath(const std::string& chosen);
   int ExecuteOnce();
@@ -215,6 +219,7 @@ class TForm1 : public TPluginWindow, private TRunClient {
   void Finished() final;
 
   uint16_t FStartLine = 0;
+  bool FByteOrderMark = false;  // the program file starts with one
   TWindowRun FRun{*this, FRunContext, FClosed};
   // While FormCloseQuery waits for the user: the index of its dialogs among the open ones; -1 otherwise.
   int FCloseDialog = -1;

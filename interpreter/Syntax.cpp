@@ -641,6 +641,9 @@ void FreeCompiledLine(TSyntax& parser) {
 }
 
 bool TProgram::AddLine(std::string_view text) {
+  // A UTF-8 file's byte-order mark belongs to the file, not to its first line, which the readers hand here first.
+  if (Lines.empty() && Encoding != platform::TTextEncoding::Windows1250 && platform::StartsWithByteOrderMark(text))
+    text.remove_prefix(platform::ByteOrderMark.size());
   if (!CompileLine(Parser, text)) return false;
   // The 16-bit program counter must be able to address every line and command, and stand one past the last line.
   if (Lines.size() >= MaxProgramLines || Parser.Line->Commands.size() > MaxLineCommands) {

@@ -21,7 +21,7 @@ class TForm4 : public QWidget {
 
   // Sizes the window for a picture of w x h pixels (client area (w + 6) x (h + 6)).
   void SetPictureSize(int w, int h);
-  // The caption from a program's bytes: text that is not valid UTF-8 shows byte for byte.
+  // The caption from a program's bytes, in the program's encoding.
   void SetCaption(std::string_view bytes, platform::TTextEncoding encoding);
   // Draws FBitmap onto the paint box: asks for one repaint, which every further drawing up to it joins.
   void PaintBoxPaint();

@@ -36,8 +36,7 @@ class TMemoLines {
   TMemoLines& operator=(const TMemoLines&) = delete;
   void Attach(QPlainTextEdit* edit);
 
-  // How lines are turned into bytes and back: the editor uses its file's encoding; Auto shows bytes that are
-  // not valid UTF-8 byte for byte and reads lines back as UTF-8.
+  // How lines are turned into bytes and back: the editor uses its file's encoding, the Console its program's.
   TTextEncoding Encoding = TTextEncoding::Auto;
 
   // Capacity: Add refuses a line once either limit would be passed, Set once the characters would (0 = no limit).

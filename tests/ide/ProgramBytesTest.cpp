@@ -8,7 +8,9 @@
 #include "Unit4.h"
 #include "Unit5.h"
 
+#include <QApplication>
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -16,7 +18,7 @@ namespace {
 using platform::mrNo;
 using platform::mrOk;
 
-// Every byte from 0x20 to 0xFF: no UTF-8, so such a file is edited byte for byte.
+// Every byte from 0x20 to 0xFF: no UTF-8, so such a file is edited byte for byte in the Central European set.
 std::string AllBytes() {
   std::string bytes;
   for (int c = 0x20; c <= 0xFF; ++c) bytes += static_cast<char>(c);
@@ -50,7 +52,7 @@ class ProgramBytesTest : public IdeTest {
 
 // Opened, checked (which saves a named program), saved with F2 and closed (which saves again): not a byte moves.
 TEST_F(ProgramBytesTest, EveryByteSurvivesOpenCheckSaveAndClose) {
-  const std::string latin = "A$ = " + AllBytesExpression() + "\r\nPRINT A$\r\nPRINT STR$(LENGTH(A$))\r\n";
+  const std::string single = "A$ = " + AllBytesExpression() + "\r\nPRINT A$\r\nPRINT STR$(LENGTH(A$))\r\n";
   const std::string utf8 = "A$ = \"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xBB\"\r\nPRINT A$\r\nPRINT STR$(LENGTH(A$))";
   struct TCase {
     const char* Name;
@@ -58,7 +60,7 @@ TEST_F(ProgramBytesTest, EveryByteSurvivesOpenCheckSaveAndClose) {
     QString Shown;  // the first Console line
     const char* Length;
   } cases[] = {
-      {"latin.vxp", latin, QString::fromLatin1(AllBytes()), "224"},
+      {"single.vxp", single, platform::DecodeText(AllBytes(), platform::TTextEncoding::Windows1250), "224"},
       {"utf8.vxp", utf8, QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xBB"), "14"},
   };
   for (const TCase& c : cases) {
@@ -90,7 +92,8 @@ TEST_F(ProgramBytesTest, TypedCharactersAreSavedInTheFilesEncodingOrRefused) {
     const char* Saved;  // nullptr: refused
   } cases[] = {
       {"PRINT \"caf\xE9\"", "\xC3\xA9", "PRINT \"caf\xE9\"\xE9"},
-      {"PRINT \"caf\xE9\"", "\xE2\x82\xAC", nullptr},
+      {"PRINT \"caf\xE9\"", "\xE2\x82\xAC", "PRINT \"caf\xE9\"\x80"},  // the euro sign is in the set
+      {"PRINT \"caf\xE9\"", "\xC3\xB1", nullptr},                       // ñ is not
       {"PRINT \"caf\xC3\xA9\"", "\xE2\x82\xAC", "PRINT \"caf\xC3\xA9\"\xE2\x82\xAC"},
       {"PRINT 1", "\xC3\xA9", "PRINT 1\xC3\xA9"},  // plain ASCII is UTF-8
   };
@@ -109,7 +112,7 @@ TEST_F(ProgramBytesTest, TypedCharactersAreSavedInTheFilesEncodingOrRefused) {
       continue;
     }
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("Line 1, column 13 holds the character \"\xE2\x82\xAC\""), std::string::npos)
+    EXPECT_NE(messages[0].find("Line 1, column 13 holds the character \"\xC3\xB1\""), std::string::npos)
         << messages[0];
     EXPECT_NE(messages[0].find("Nothing was written"), std::string::npos);
     // Closing asks again, as for any save that failed; No leaves the file alone.
@@ -120,7 +123,7 @@ TEST_F(ProgramBytesTest, TypedCharactersAreSavedInTheFilesEncodingOrRefused) {
   }
 }
 
-// LENGTH counts the file's bytes: one for a Latin-1 "é", two for a UTF-8 one, as the launcher counts them.
+// LENGTH counts the file's bytes: one for a single-byte "é", two for a UTF-8 one, as the launcher counts them.
 TEST_F(ProgramBytesTest, TheInterpreterGetsTheFilesOwnBytes) {
   const struct {
     const char* Bytes;
@@ -157,14 +160,14 @@ TEST_F(ProgramBytesTest, TheCaretStandsAtTheErrorInEitherEncoding) {
   }
 }
 
-// Texts that a Latin-1 program hands to its windows show byte for byte; what the user enters comes back in the
+// Texts that a single-byte program hands to its windows show byte for byte; what the user enters comes back in the
 // program's encoding.
 TEST_F(ProgramBytesTest, WindowTextsAndEntriesFollowTheProgramsEncoding) {
   struct TCase {
     const char* Name;
     std::string Cafe;  // "café" in the file's encoding
     const char* Length;  // of an entered "é"
-  } cases[] = {{"latin.vxp", "caf\xE9", "1"}, {"utf8.vxp", "caf\xC3\xA9", "2"}};
+  } cases[] = {{"single.vxp", "caf\xE9", "1"}, {"utf8.vxp", "caf\xC3\xA9", "2"}};
   const QString cafe = QString::fromUtf8("caf\xC3\xA9");
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -207,6 +210,55 @@ TEST_F(ProgramBytesTest, WindowTextsAndEntriesFollowTheProgramsEncoding) {
     EXPECT_EQ(w.FStackWindow->ListBox->findItems(QString::fromUtf8("Variable: G$, value = '\xC3\xA9'"),
                                                  Qt::MatchExactly).size(), 1);
     w.FStackWindow->hide();
+  }
+}
+
+// Opened from disk, a UTF-8 file with a byte-order mark shows without the mark and a file of single-byte text in
+// the Central European set (its undefined bytes as the C1 controls of their values). A "č" typed into the focused
+// editor is saved in the file's encoding, the mark and every other byte kept, and the program runs as shown.
+TEST_F(ProgramBytesTest, AByteOrderMarkAndTheCentralEuropeanSetSurviveTypingAndSaving) {
+  const QString c = QString::fromUtf8("\xC4\x8D");
+  const QString letters = QString::fromUtf8("\xC4\x8D\xC5\xA1\xC5\xBE\xC5\x91\xC5\xB1\xE2\x82\xAC");  // čšžőű€
+  const QString undefined = QString(QChar(0x81)) + QChar(0x83) + QChar(0x88) + QChar(0x90) + QChar(0x98);
+  struct TCase {
+    const char* Name;
+    std::string Head;  // the file's bytes before the caret, and after it
+    std::string Tail;
+    QString Text;        // the literal as shown
+    std::string TypedC;  // "č" in the file's encoding
+  } cases[] = {
+      {"bom.vxp", "\xEF\xBB\xBFPRINT \"", "\xC4\x8D\xC5\xA1\xC5\xBE\xC5\x91\xC5\xB1\xE2\x82\xAC\"\r\nEND", letters,
+       "\xC4\x8D"},
+      {"central.vxp", "PRINT \"", "\xE8\x9A\x9E\xF5\xFB\x80\x81\x83\x88\x90\x98\"\r\nEND", letters + undefined,
+       "\xE8"},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.Name);
+    ide::TForm1& w = Open(t.Name, t.Head + t.Tail);
+    EXPECT_EQ(w.Memo->toPlainText(), "PRINT \"" + t.Text + "\"\nEND");
+    EXPECT_EQ(w.Caption(), std::string("VARNEX Integrated Development Environment - ") + t.Name);
+    w.show();  // as the plug-in shows it
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Memo->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.Memo);
+    w.Lines.SetSelStart(7);  // after the quote
+    Key(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, c);
+    EXPECT_EQ(w.Memo->toPlainText(), "PRINT \"" + c + t.Text + "\"\nEND");
+    Key(w.Memo, Qt::Key_F2);
+    EXPECT_TRUE(Shown("MessageDlg").empty());
+    const std::string saved = t.Head + t.TypedC + t.Tail;
+    EXPECT_EQ(OnDisk(t.Name), saved);
+
+    // The check (which saves a named program) compiles the first line without the mark; the run shows the literal
+    // as the editor does.
+    w.Analyze1Click();
+    EXPECT_EQ(w.ListBox->count(), 0);
+    EXPECT_EQ(OnDisk(t.Name), saved);
+    RunToEnd(w);
+    EXPECT_EQ(ConsoleLines(w).value(0), c + t.Text);
+    w.close();
+    EXPECT_EQ(OnDisk(t.Name), saved);
   }
 }
 

@@ -128,6 +128,44 @@ TEST_F(ConsoleCommands, ALineBreakInTheTextNeverAddsALine) {
   EXPECT_EQ(Output(), (Lines{"head", "scan 3", "scan 4", "a b", "c d"}));
 }
 
+// A text that holds a byte that is no UTF-8 shows its valid characters as UTF-8 and the stray byte as its
+// single-byte character, in the Console and the dialogs alike; what the user types comes back in the program's
+// encoding and shows as typed.
+TEST_F(ConsoleCommands, StrayBytesShowAsTheirSingleByteCharacters) {
+  const QString shown = QString::fromUtf8("\xC3\xA9\xC4\x8C");  // éČ
+  const QString typed = QString::fromUtf8("\xC4\x8D");             // č
+  const struct {
+    platform::TTextEncoding Encoding;
+    std::string E;      // "é" in the program's encoding
+    std::string Typed;  // "č" as the program gets it
+  } cases[] = {{platform::TTextEncoding::Utf8, "\xC3\xA9", "\xC4\x8D"},
+               {platform::TTextEncoding::Windows1250, "\xE9", "\xE8"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    ClearProgram(*e.Prog);
+    ResetRunContext(e);
+    dialogs.Log.clear();
+    SetProgramEncoding(e, c.Encoding);
+    const std::string text = "\"" + c.E + "\" + CHR$(200)";
+    Compile({"PRINT " + text, "GET " + text + ", G$", "INPUT I$", "PRINT G$ + I$ + STR$(LENGTH(G$ + I$))"});
+    dialogs.Queue(mrOk, typed.toStdString());
+    EXPECT_EQ(Step(), 0);
+    EXPECT_EQ(Step(), 0);
+    EXPECT_EQ(Step(), 0);  // INPUT waits
+    Console().Edit->setPlainText(typed);
+    char key = '\r';
+    Console().EditKeyPress(key);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(Str("G$"), c.Typed);
+    EXPECT_EQ(Str("I$"), c.Typed);
+    ASSERT_EQ(dialogs.Log.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(dialogs.Log[0].Text), shown);
+    Console().Lines.Flush();
+    EXPECT_EQ(Console().Memo->document()->toPlainText(),
+              shown + "\n" + typed + typed + QString::number(2 * c.Typed.size()) + "\n");
+  }
+}
+
 // DISP in a loop holds one line however long it runs, and never more characters than the Console takes.
 TEST_F(ConsoleCommands, DispKeepsWhatFitsBesideTheOtherLines) {
   Compile({"FOR i = 1 TO 150000 : DISP \"scan \" + STR$(i) + CHR$(13) : NEXT i"});

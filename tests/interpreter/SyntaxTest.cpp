@@ -477,6 +477,28 @@ TEST(AddLine, KeepsOnlyLinesThatCompile) {
   EXPECT_EQ(program.Lines[2].Commands[0].Code, cmBeep);
 }
 
+// A UTF-8 file's byte-order mark is no part of its first line: the line compiles, and its columns start after the
+// mark. In a later line, or in a file of single-byte text, the same bytes are characters of the line.
+TEST(AddLine, AByteOrderMarkBeforeTheFirstLineIsNoPartOfIt) {
+  const std::string mark = "\xEF\xBB\xBF";
+  TProgram program;
+  EXPECT_TRUE(program.AddLine(mark + "x = 1"));
+  ASSERT_EQ(program.Count(), 1u);
+  EXPECT_EQ(program.Lines[0].Text, "x = 1");
+  EXPECT_FALSE(program.AddLine(mark + "BEEP"));
+  EXPECT_EQ(program.Parser.ErrorCode, erCommandExpected);
+
+  ClearProgram(program);
+  EXPECT_FALSE(program.AddLine(mark + "FOR i = 1 UNTIL 5"));
+  EXPECT_EQ(program.Parser.ErrorColumn, 10);
+
+  ClearProgram(program);
+  program.Encoding = platform::TTextEncoding::Windows1250;
+  EXPECT_FALSE(program.AddLine(mark + "x = 1"));
+  EXPECT_EQ(program.Parser.ErrorCode, erCommandExpected);
+  EXPECT_EQ(program.Parser.ErrorColumn, 1);
+}
+
 // The 16-bit program counter cannot address more: such a line is refused with "Array too large" at column 1.
 TEST(AddLine, RefusesALineOfMoreThan65535Commands) {
   TProgram program;

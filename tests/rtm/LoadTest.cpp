@@ -362,3 +362,20 @@ TEST_F(RtmLoadTest, TheInterpreterGetsTheFilesOwnBytes) {
     EXPECT_EQ(shown[1].toStdString(), c.Length);
   }
 }
+
+// A UTF-8 file's byte-order mark is no part of its first line: the program loads and runs. In a file of
+// single-byte text the same bytes are characters of the line, which then does not compile.
+TEST_F(RtmLoadTest, AByteOrderMarkIsNoPartOfTheFirstLine) {
+  WriteFile("VARNEX programs/bom.vxp", "\xEF\xBB\xBFPRINT \"\xC4\x8D\"\r\nPRINT STR$(LENGTH(\"\xC4\x8D\"))\r\n");
+  rtm::TForm1& form = MakeForm();
+  ASSERT_TRUE(Choose("bom"));
+  EXPECT_EQ(form.RtmState(), rtm::rtmReady);
+  StartToEnd(form);
+  Context().Console->Lines.Flush();
+  EXPECT_EQ(Context().Console->Memo->document()->toPlainText(), QString::fromUtf8("\xC4\x8D\n2\n"));
+
+  WriteFile("VARNEX programs/single.vxp", "\xEF\xBB\xBFPRINT \"\xE8\"\r\n");
+  EXPECT_FALSE(Choose("single"));
+  EXPECT_EQ(form.RtmState(), rtm::rtmNoProgram);
+  EXPECT_EQ(Context().Prog->Count(), 0u);
+}

@@ -571,9 +571,11 @@ std::string EntryOutcome(const TForm5& console) {
   return "accepted " + Quoted(console.FText);
 }
 
-// Sets the entry line as a user who selects it and types over it, within the entry's length limit.
+// Sets the entry line as a user who selects it and types over it, within the entry's length limit: the script's
+// UTF-8 text is what the keys give, which the program gets in its own encoding.
 void TypeOver(TForm5& console, const std::string& text) {
-  console.SetEntryText(QString::fromStdString(text).left(ConsoleEntryMaxLength).toStdString());
+  const std::string typed = QString::fromStdString(text).left(ConsoleEntryMaxLength).toStdString();
+  console.SetEntryText(platform::ProgramText(typed, console.Lines.Encoding));
 }
 
 void PressEnter(TForm5& console) {
@@ -1059,7 +1061,8 @@ TOutcome Run(std::unique_ptr<TExecute>& e, const TRunOptions& options, TUser& us
 void PrintConsole(const TForm5& console) {
   std::cout << "== console ==\n";
   const platform::TMemoLines& lines = console.Lines;
-  for (int i = 0; i < lines.Count(); ++i) std::cout << lines.Get(i) << "\n";
+  // As the window shows them, in UTF-8 like the dialogs' texts and the captions.
+  for (int i = 0; i < lines.Count(); ++i) std::cout << platform::WindowText(lines.Get(i), lines.Encoding) << "\n";
 }
 
 // The host requests with the run events between them.
@@ -1120,6 +1123,7 @@ int main(int argc, char** argv) {
   int exitCode = ExitSyntaxError;
   {
     auto e = std::make_unique<TExecute>(nullptr, params.empty() ? nullptr : params.data(), HostCallback);
+    SetProgramEncoding(*e, platform::FileEncoding(source));  // as the launcher reads the file
     if (Compile(*e->Prog, source)) {
       const TOutcome outcome = Run(e, options, user, recorder, host);
       Report(*e, user, recorder, host, outcome, options);
