@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 std::string RunPosition(const TProgram& program) {
@@ -23,13 +22,6 @@ std::string RunPosition(const TProgram& program) {
 std::string RunErrorMessage(const TExecute& context) { return ErrorText(context) + " " + RunPosition(*context.Prog); }
 
 namespace {
-
-// The slice clock: monotonic, and cheap to read.
-uint64_t SteadyNanoseconds() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
-}
 
 // The slice clock is read after a number of commands that follows their speed: about every ClockReadNanoseconds,
 // so that a slice of fast commands costs nothing in clock reads and a slice of slow ones still ends in time.
@@ -73,7 +65,6 @@ class TRunScheduler : public QObject {
   void Schedule() {
     int sleepMs = -1;
     bool runnable = false;
-    const uint32_t now = platform::GetTickCount();
     for (TWindowRun* run : FRuns) {
       if (run->FInSlice) continue;
       int wait = 0;
@@ -81,7 +72,7 @@ class TRunScheduler : public QObject {
         case TWaitKind::None:
           break;
         case TWaitKind::Delay:
-          wait = std::clamp(static_cast<int32_t>(run->FWait.Until - now), 0, LongestSleepMs);
+          wait = std::clamp(platform::TicksUntil(run->FWait.Until), 0, LongestSleepMs);
           break;
         case TWaitKind::Input:
           wait = LongestSleepMs;
@@ -161,13 +152,12 @@ class TRunScheduler : public QObject {
 
   // The runs take their turns in the order they joined; a waiting run's turn comes once it is due.
   TWindowRun* NextRunnable() {
-    const uint32_t now = platform::GetTickCount();
     for (size_t i = 0; i < FRuns.size(); ++i) {
       TWindowRun* run = FRuns[(FNext + i) % FRuns.size()];
       if (run->FInSlice) continue;
       const TCommandWait& wait = run->FWait;
       if (wait.Kind == TWaitKind::Input) continue;
-      if (wait.Kind == TWaitKind::Delay && static_cast<int32_t>(wait.Until - now) > 0) continue;
+      if (wait.Kind == TWaitKind::Delay && platform::TicksUntil(wait.Until) > 0) continue;
       FNext = (FNext + i + 1) % FRuns.size();
       return run;
     }
@@ -245,7 +235,7 @@ void TWindowRun::RunSlice() {
   const std::shared_ptr<TLife> life = FLife;
   FInSlice = true;
   FWait = {};
-  uint64_t read = SteadyNanoseconds();
+  uint64_t read = platform::MonotonicNanoseconds();
   const uint64_t end = read + SliceNanoseconds;
   bool ended = !FJoined || !FClient.GoesOn();
   // The context stays while a command is on the stack; only a close releases it, and the slice then returns.
@@ -270,7 +260,7 @@ void TWindowRun::RunSlice() {
       if (FWait.Kind != TWaitKind::None) break;
     }
     if (--left == 0) {
-      const uint64_t now = SteadyNanoseconds();
+      const uint64_t now = platform::MonotonicNanoseconds();
       const uint64_t spent = now - read;
       if (spent < ClockReadNanoseconds / 2 && FCommandsPerClockRead < MostCommandsPerClockRead)
         FCommandsPerClockRead *= 2;

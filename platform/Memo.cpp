@@ -1,8 +1,9 @@
 // Memo: line access to a QPlainTextEdit, line breaks counted as CR LF.
 #include "Memo.h"
 
+#include "Ticks.h"
+
 #include <QAbstractEventDispatcher>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -363,11 +364,13 @@ void TMemoLines::Flush(int budget, bool idle) {
   const bool atEnd = FEdit->textCursor().atEnd();
   const bool setAside = budget >= 0 && !idle && FAdded.size() > static_cast<size_t>(std::max(TailLines, 1));
   if (setAside) SetAside();
-  QElapsedTimer clock;
-  clock.start();
+  const uint64_t started = budget < 0 ? 0 : MonotonicNanoseconds();
+  const auto withinBudget = [&] {
+    return budget < 0 || MonotonicNanoseconds() - started < static_cast<uint64_t>(budget) * 1'000'000;
+  };
   constexpr size_t chunk = 512;
   size_t taken = 0;
-  while (taken < FAdded.size() && (budget < 0 || clock.elapsed() < budget)) {
+  while (taken < FAdded.size() && withinBudget()) {
     const size_t end = std::min(FAdded.size(), taken + chunk);
     const QString insertion = Joined(FAdded, taken, end);
     QTextCursor cursor(&doc);
@@ -377,7 +380,7 @@ void TMemoLines::Flush(int budget, bool idle) {
     taken = end;
   }
   FAdded.erase(FAdded.begin(), FAdded.begin() + static_cast<std::ptrdiff_t>(taken));
-  while (FAdded.empty() && !FFront.empty() && (budget < 0 || (idle && clock.elapsed() < budget))) {
+  while (FAdded.empty() && !FFront.empty() && (budget < 0 || (idle && withinBudget()))) {
     const size_t begin = FFront.size() - std::min(FFront.size(), chunk);
     const QString insertion = Joined(FFront, begin, FFront.size());
     QTextCursor cursor(&doc);

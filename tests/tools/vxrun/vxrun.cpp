@@ -945,7 +945,7 @@ bool Resumable(const TExecute& e, const TRunOptions& options, const TUser& user)
 inline void AdvanceClock(const TExecute& e, const TRunOptions& options, int result) {
   if (options.RealClock) return;
   ++virtualTicks;
-  if (result == 0 && e.DelayUntil != 0 && virtualTicks < e.DelayUntil) virtualTicks = e.DelayUntil;
+  if (result == 0 && e.DelayUntil != 0 && platform::TicksUntil(e.DelayUntil) > 0) virtualTicks = e.DelayUntil;
 }
 
 // The steps of the run around each command: the step limit, the virtual clock, the opener's records, the
