@@ -352,7 +352,7 @@ void ExecIf(TExecute& e) {
 
 TCommandWait PendingWait(const TExecute& e) {
   if (e.DelayUntil != 0 && DeadlineAhead(e.DelayUntil)) return {TWaitKind::Delay, e.DelayUntil};
-  if (e.Console && e.Console->FInputActive && !e.Console->FReady) {
+  if (e.Console && e.Console->WaitsForEntry()) {
     const TCommand* command = e.Prog->CurrentCommand();
     if (command && command->Code == cmInput) return {TWaitKind::Input, 0};
   }

@@ -255,8 +255,8 @@ void TWindowRun::RunSlice() {
       break;
     }
     // Only a pending DELAY or an armed Console entry can wait.
-    if (result == 0 && (context->DelayUntil != 0 || context->Console->FInputActive)) {
-      FWait = FClient.Waiting(*context);
+    if (result == 0 && (context->DelayUntil != 0 || context->Console->WaitsForEntry())) {
+      FWait = PendingWait(*context);
       if (FWait.Kind != TWaitKind::None) break;
     }
     if (--left == 0) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QImage>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -107,11 +108,13 @@ Graphs and files, at the end of the run:
 Run:
   --max-steps N           stop after N calls of the command step (exit 3)
   --resume-stop           after STOP, log it and go on with the next command
+  The run is stepped as the windows step theirs: commands back to back in time slices from the event loop,
+  the slices measured on the run's clock.
   --real-clock            use the monotonic clock; by default a virtual clock runs 1 ms per step and
                           jumps to the deadline of a pending DELAY
   --clock-start N         first tick of the virtual clock (default 1000)
-  --pump-every N          process window events after every N steps; by default the run is stepped as the
-                          windows step theirs: commands back to back in time slices from the event loop
+  --pump-every N          also process window events after every N steps; on the real clock, a pending
+                          DELAY is then called again step after step instead of sleeping
   --no-log                leave the request log out of the output
   --help                  this text
 )";
@@ -608,8 +611,6 @@ void PrepareDialogs(TUser& user) {
   platform::SetDialogs(&user.Dialogs);
 }
 
-bool InputWaits(const TForm5& console) { return console.FInputActive && !console.FReady; }
-
 // What the Console made of an Enter.
 std::string EntryOutcome(const TForm5& console) {
   if (!console.FReady) return "not accepted, the entry shows " + Quoted(console.EntryText());
@@ -1002,7 +1003,8 @@ class TScriptedRun final : public TRunClient {
   TScriptedRun(TExecute& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
                const TScriptedReceiver& host)
       : e_(e), options_(options), user_(user), recorder_(recorder), host_(host), holdsStart_(HoldsStart(*e.Prog)),
-        plainSteps_(!options.RealClock && options.PumpEvery == 0 && options.MaxSteps == 0 && !holdsStart_) {}
+        plainSteps_(!options.RealClock && options.PumpEvery == 0 && options.MaxSteps == 0 && !holdsStart_),
+        spinsDelays_(options.RealClock && options.PumpEvery > 0) {}
 
   TOutcome Outcome;
   QEventLoop* Loop = nullptr;  // quit when the run ends
@@ -1016,26 +1018,13 @@ class TScriptedRun final : public TRunClient {
 
   bool Executed(int r) override {
     ++steps_;
-    if (plainSteps_ && r == 0) {
-      // The virtual clock, no opener to wait for, no event pumping, no step limit: the step of most commands.
-      AdvanceClock(e_, options_, r);
-      if (InputWaits(*e_.Console)) return ServeInput(e_, user_) || InputExhausted();
-      return true;
-    }
     AdvanceClock(e_, options_, r);
+    // The virtual clock, no opener to wait for, no event pumping, no step limit: the step of most commands.
+    if (plainSteps_ && r == 0) return AnswerWait();
     if (start_ && r == 0) recorder_.AwaitRecords(++opened_);
     if (options_.PumpEvery > 0 && steps_ % options_.PumpEvery == 0) QCoreApplication::processEvents();
     if (r != 0) return Stopped(r);
-    if (InputWaits(*e_.Console) && !ServeInput(e_, user_)) return InputExhausted();
-    return GoesOn();
-  }
-
-  // The script answers every INPUT call and the virtual clock jumps to each DELAY's deadline: only a DELAY on
-  // the real clock waits.
-  TCommandWait Waiting(const TExecute& context) override {
-    if (!options_.RealClock) return {};
-    const TCommandWait wait = PendingWait(context);
-    return wait.Kind == TWaitKind::Delay ? wait : TCommandWait{};
+    return AnswerWait() && GoesOn();
   }
 
   void Finished() override {
@@ -1070,6 +1059,23 @@ class TScriptedRun final : public TRunClient {
     return false;
   }
 
+  // The script answers every call of a waiting INPUT, and the virtual clock jumps to each DELAY's deadline: a
+  // command that still waits (an INPUT that the script lets wait, or a DELAY on the real clock under a pump per
+  // command) is called again from the next round of the event loop rather than sleeping there. Only a DELAY on
+  // the real clock sleeps, as in a window.
+  bool AnswerWait() {
+    TForm5& console = *e_.Console;
+    if (console.WaitsForEntry()) {
+      if (!ServeInput(e_, user_)) return InputExhausted();
+      if (console.WaitsForEntry()) CallAgain();
+    } else if (spinsDelays_ && e_.DelayUntil != 0) {
+      CallAgain();
+    }
+    return true;
+  }
+
+  [[gnu::noinline]] static void CallAgain() { QTimer::singleShot(0, &TWindowRun::Wake); }
+
   [[gnu::noinline]] bool InputExhausted() {
     Outcome.Result = "No Console entry left for INPUT " + RunPosition(*e_.Prog);
     Outcome.ExitCode = ExitInputExhausted;
@@ -1081,18 +1087,12 @@ class TScriptedRun final : public TRunClient {
   bool start_ = false;
   const bool holdsStart_;  // when false, no command waits for the opener's record
   const bool plainSteps_;  // neither the real clock, nor an opener to wait for, nor pumping, nor a step limit
+  const bool spinsDelays_;  // a pump per command on the real clock: each call of a DELAY is a step of its own
 };
 
 TOutcome Run(std::unique_ptr<TExecute>& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
              const TScriptedReceiver& host) {
   TScriptedRun steps(*e, options, user, recorder, host);
-  if (options.PumpEvery > 0) {
-    if (steps.GoesOn()) {
-      while (steps.Executed(ExecuteCommand(*e))) {
-      }
-    }
-    return steps.Outcome;
-  }
   const uint8_t closed = 0;
   TWindowRun run(steps, e, closed);
   QEventLoop loop;
