@@ -1061,8 +1061,8 @@ class TScriptedRun final : public TRunClient {
 
   // The script answers every call of a waiting INPUT, and the virtual clock jumps to each DELAY's deadline: a
   // command that still waits (an INPUT that the script lets wait, or a DELAY on the real clock under a pump per
-  // command) is called again from the next round of the event loop rather than sleeping there. Only a DELAY on
-  // the real clock sleeps, as in a window.
+  // command) is called again from the next round of the event loop rather than sleeping there. Otherwise a DELAY
+  // on the real clock sleeps, as in a window.
   bool AnswerWait() {
     TForm5& console = *e_.Console;
     if (console.WaitsForEntry()) {
