@@ -642,71 +642,87 @@ void TForm1::About1Click() { ShowAboutBoxFor(this, FModule); }
 void TForm1::Analyze1Click() {
   if (FClosed) return;
   Memo->setFocus();
-  TExecute& context = *FRunContext;
-  TProgram& program = Prog();
   if (Lines.Modified()) {
-    QTextDocument& doc = *Memo->document();
-    const int count = Lines.Count();
-    // No program line may be empty.
-    QTextCursor cursor(&doc);
-    cursor.beginEditBlock();
-    for (QTextBlock block = doc.begin(); block.isValid() && block.blockNumber() < count; block = block.next()) {
-      if (block.length() != 1) continue;
-      cursor.setPosition(block.position());
-      cursor.insertText(QStringLiteral("     "));
-    }
-    cursor.endEditBlock();
-    Lines.SetModified(false);
+    PadEmptyLines();
+    if (CompileLines() && !CheckJumps()) return;
+  }
+  FinishCheck();
+}
 
-    ClearRun(context);
-    ListBox->clear();
-    bool failed = false;
-    int shownPercent = -1;
-    QTextBlock block = doc.begin();
-    for (int j = 0; j < count && block.isValid(); ++j, block = block.next()) {
-      if (!program.AddLine(platform::EncodeText(block.text(), Lines.Encoding))) {
-        ListBox->addItem(QStringLiteral("[%1,%2] - ").arg(j + 1).arg(program.Parser.ErrorColumn) +
-                         Q(ErrorText(program.Parser)));
-        Lines.SetModified(true);
-        failed = true;
-      }
-      const int percent = (j * 100 + 100) / count;
-      // A percentage already shown is not written again: a repaint per line would cost more than the check.
-      if (percent != shownPercent) {
-        shownPercent = percent;
-        SetStatusText(1, "Checking: " + std::to_string(percent) + "%");
-        StatusPanels[1]->repaint();
-      }
-    }
-    program.LineIndex = 0;
-    program.CommandIndex = 0;
+// No program line may be empty.
+void TForm1::PadEmptyLines() {
+  QTextDocument& doc = *Memo->document();
+  const int count = Lines.Count();
+  QTextCursor cursor(&doc);
+  cursor.beginEditBlock();
+  for (QTextBlock block = doc.begin(); block.isValid() && block.blockNumber() < count; block = block.next()) {
+    if (block.length() != 1) continue;
+    cursor.setPosition(block.position());
+    cursor.insertText(QStringLiteral("     "));
+  }
+  cursor.endEditBlock();
+}
 
-    // Every GOTO and GOSUB is tried once; the counter is put back after each.
-    if (!failed) {
-      for (const TCommand* command = program.CurrentCommand(); command; command = program.CurrentCommand()) {
-        if (command->Code == cmGoto || command->Code == cmGosub) {
-          const uint16_t line = program.LineIndex;
-          const uint16_t index = program.CommandIndex;
-          const std::string label = command->Text;
-          const int result = ExecuteOnce();
-          if (FClosed) return;
-          program.LineIndex = line;
-          program.CommandIndex = index;
-          if (result == -1) {
-            SelectProgramLine(line);
-            ShowModuleMessage("Line " + std::to_string(line + 1) + ", command " + std::to_string(index + 1) +
-                             " - Unknown label \"" + platform::WindowText(label, Lines.Encoding) + "\"");
-            if (FClosed) return;
-            Lines.SetModified(true);
-            break;
-          }
-        }
-        if (!program.NextCommand()) break;
-      }
+// The lines as they stand become the program; a line that fails is listed and leaves the lines modified, so that
+// the next run checks them again.
+bool TForm1::CompileLines() {
+  Lines.SetModified(false);
+  ClearRun(*FRunContext);
+  ListBox->clear();
+  TProgram& program = Prog();
+  const int count = Lines.Count();
+  bool failed = false;
+  int shownPercent = -1;
+  QTextBlock block = Memo->document()->begin();
+  for (int j = 0; j < count && block.isValid(); ++j, block = block.next()) {
+    if (!program.AddLine(platform::EncodeText(block.text(), Lines.Encoding))) {
+      ListBox->addItem(QStringLiteral("[%1,%2] - ").arg(j + 1).arg(program.Parser.ErrorColumn) +
+                       Q(ErrorText(program.Parser)));
+      Lines.SetModified(true);
+      failed = true;
+    }
+    const int percent = (j * 100 + 100) / count;
+    // A percentage already shown is not written again: a repaint per line would cost more than the check.
+    if (percent != shownPercent) {
+      shownPercent = percent;
+      SetStatusText(1, "Checking: " + std::to_string(percent) + "%");
+      StatusPanels[1]->repaint();
     }
   }
+  program.LineIndex = 0;
+  program.CommandIndex = 0;
+  return !failed;
+}
 
-  ResetRunContext(context);
+// Every GOTO and GOSUB is tried once; the counter is put back after each. The first unknown label is reported
+// and leaves the lines modified.
+bool TForm1::CheckJumps() {
+  TProgram& program = Prog();
+  for (const TCommand* command = program.CurrentCommand(); command; command = program.CurrentCommand()) {
+    if (command->Code == cmGoto || command->Code == cmGosub) {
+      const uint16_t line = program.LineIndex;
+      const uint16_t index = program.CommandIndex;
+      const std::string label = command->Text;
+      const int result = ExecuteOnce();
+      if (FClosed) return false;
+      program.LineIndex = line;
+      program.CommandIndex = index;
+      if (result == -1) {
+        SelectProgramLine(line);
+        ShowModuleMessage("Line " + std::to_string(line + 1) + ", command " + std::to_string(index + 1) +
+                          " - Unknown label \"" + platform::WindowText(label, Lines.Encoding) + "\"");
+        if (FClosed) return false;
+        Lines.SetModified(true);
+        break;
+      }
+    }
+    if (!program.NextCommand()) break;
+  }
+  return true;
+}
+
+void TForm1::FinishCheck() {
+  ResetRunContext(*FRunContext);
   FLastResult = 0;
   SetRunState(rsReady);
   std::string text = "Prepared to run";
@@ -718,7 +734,7 @@ void TForm1::Analyze1Click() {
     text = "Errors found";
   }
   SetStatusText(1, text);
-  if (!Lines.Modified() && program.Named) {
+  if (!Lines.Modified() && Prog().Named) {
     Savescript1Click();
     if (FClosed) return;
   }

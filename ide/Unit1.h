@@ -210,6 +210,13 @@ class TForm1 : public TPluginWindow, private TRunClient {
   // A dialog's answer as a full path: relative to the program folder, ".vxp" added when it has no extension.
   static std::string ProgramPath(const std::string& chosen);
   int ExecuteOnce();
+  // The steps of Check syntax: the empty lines filled with blanks, the lines compiled with the progress in the
+  // status bar (false after an error), every jump tried (false when the window closed meanwhile), and the
+  // window left ready to run or showing the first error.
+  void PadEmptyLines();
+  bool CompileLines();
+  bool CheckJumps();
+  void FinishCheck();
   // Releases the run context and the secondary windows.
   void TearDown();
 

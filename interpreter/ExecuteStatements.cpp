@@ -39,9 +39,8 @@ void JumpToLabel(TExecute& e, uint16_t line, uint16_t command) {
   SetError(e, erUnknownLabel, 1);
 }
 
-// Whether the tick count has yet to reach a deadline. The count wraps at 2^32; every deadline lies less than 2^31
-// milliseconds ahead, so the signed distance tells it also across the wrap.
-bool DeadlineAhead(uint32_t deadline) { return static_cast<int32_t>(platform::GetTickCount() - deadline) < 0; }
+// Whether the tick count has yet to reach a deadline.
+bool DeadlineAhead(uint32_t deadline) { return platform::TicksUntil(deadline) > 0; }
 
 bool IsWord(int token, const TTerminals& s, std::string_view word) { return token == tkIdent && s.Token == word; }
 
@@ -353,7 +352,7 @@ void ExecIf(TExecute& e) {
 
 TCommandWait PendingWait(const TExecute& e) {
   if (e.DelayUntil != 0 && DeadlineAhead(e.DelayUntil)) return {TWaitKind::Delay, e.DelayUntil};
-  if (e.Console && e.Console->FInputActive && !e.Console->FReady) {
+  if (e.Console && e.Console->WaitsForEntry()) {
     const TCommand* command = e.Prog->CurrentCommand();
     if (command && command->Code == cmInput) return {TWaitKind::Input, 0};
   }

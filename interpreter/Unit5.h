@@ -31,6 +31,8 @@ class TForm5 : public QWidget {
 
   void BeginInput();
   void EndInput();
+  // The entry is armed for an INPUT and holds no accepted text yet.
+  bool WaitsForEntry() const { return FInputActive && !FReady; }
   void ClearConsole();
   // Called for every character typed into Edit; consumes Enter (key set to 0) and accepts the entry.
   void EditKeyPress(char& key);

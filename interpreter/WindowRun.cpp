@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 std::string RunPosition(const TProgram& program) {
@@ -23,13 +22,6 @@ std::string RunPosition(const TProgram& program) {
 std::string RunErrorMessage(const TExecute& context) { return ErrorText(context) + " " + RunPosition(*context.Prog); }
 
 namespace {
-
-// The slice clock: monotonic, and cheap to read.
-uint64_t SteadyNanoseconds() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
-}
 
 // The slice clock is read after a number of commands that follows their speed: about every ClockReadNanoseconds,
 // so that a slice of fast commands costs nothing in clock reads and a slice of slow ones still ends in time.
@@ -47,24 +39,24 @@ constexpr int LongestSleepMs = 50;
 class TRunScheduler : public QObject {
  public:
   static TRunScheduler& Get() {
-    if (!instance) instance = new TRunScheduler;
-    return *instance;
+    if (!FInstance) FInstance = new TRunScheduler;
+    return *FInstance;
   }
-  static TRunScheduler* Existing() { return instance; }
+  static TRunScheduler* Existing() { return FInstance; }
 
   void Join(TWindowRun* run) {
-    if (std::find(Runs.begin(), Runs.end(), run) == Runs.end()) Runs.push_back(run);
+    if (std::find(FRuns.begin(), FRuns.end(), run) == FRuns.end()) FRuns.push_back(run);
     Schedule();
   }
 
   void Remove(TWindowRun* run) {
-    Runs.erase(std::remove(Runs.begin(), Runs.end(), run), Runs.end());
-    if (Runs.empty() && Depth == 0) Retire();
+    FRuns.erase(std::remove(FRuns.begin(), FRuns.end(), run), FRuns.end());
+    if (FRuns.empty() && FDepth == 0) Retire();
   }
 
   // Every run looks again: waits are forgotten, and a run whose command still waits says so again.
   void WakeAll() {
-    for (TWindowRun* run : Runs) run->FWait = {};
+    for (TWindowRun* run : FRuns) run->FWait = {};
     Schedule();
   }
 
@@ -73,15 +65,14 @@ class TRunScheduler : public QObject {
   void Schedule() {
     int sleepMs = -1;
     bool runnable = false;
-    const uint32_t now = platform::GetTickCount();
-    for (TWindowRun* run : Runs) {
+    for (TWindowRun* run : FRuns) {
       if (run->FInSlice) continue;
       int wait = 0;
       switch (run->FWait.Kind) {
         case TWaitKind::None:
           break;
         case TWaitKind::Delay:
-          wait = std::clamp(static_cast<int32_t>(run->FWait.Until - now), 0, LongestSleepMs);
+          wait = std::clamp(platform::TicksUntil(run->FWait.Until), 0, LongestSleepMs);
           break;
         case TWaitKind::Input:
           wait = LongestSleepMs;
@@ -90,24 +81,24 @@ class TRunScheduler : public QObject {
       if (wait == 0) runnable = true;
       else sleepMs = sleepMs < 0 ? wait : std::min(sleepMs, wait);
     }
-    Waiting = sleepMs >= 0;
+    FWaiting = sleepMs >= 0;
     if (runnable) Post();
-    if (!Waiting) Timer.stop();
-    else if (!Timer.isActive() || Timer.remainingTime() > sleepMs) Timer.start(sleepMs);
+    if (!FWaiting) FTimer.stop();
+    else if (!FTimer.isActive() || FTimer.remainingTime() > sleepMs) FTimer.start(sleepMs);
   }
 
  protected:
   bool event(QEvent* event) override {
     if (event->type() != SliceEvent()) return QObject::event(event);
-    Posted = false;
-    ++Depth;
+    FPosted = false;
+    ++FDepth;
     if (TWindowRun* run = NextRunnable()) {
       // Posted first: a command that opens a nested event loop lets the other runs go on from there.
       Post();
       run->RunSlice();
     }
-    --Depth;
-    if (Runs.empty() && Depth == 0) {
+    --FDepth;
+    if (FRuns.empty() && FDepth == 0) {
       Retire();
       return true;
     }
@@ -117,7 +108,7 @@ class TRunScheduler : public QObject {
 
   // While a run waits, a key or a mouse button (Enter in the Console, a click on Stop) wakes it.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (Waiting) {
+    if (FWaiting) {
       switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -133,10 +124,10 @@ class TRunScheduler : public QObject {
 
  private:
   TRunScheduler() {
-    Timer.setSingleShot(true);
-    Timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&Timer, &QTimer::timeout, this, [this] {
-      for (TWindowRun* run : Runs)
+    FTimer.setSingleShot(true);
+    FTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&FTimer, &QTimer::timeout, this, [this] {
+      for (TWindowRun* run : FRuns)
         if (run->FWait.Kind == TWaitKind::Input) run->FWait = {};
       Schedule();
     });
@@ -145,7 +136,7 @@ class TRunScheduler : public QObject {
 
   ~TRunScheduler() override {
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
-    if (instance == this) instance = nullptr;
+    if (FInstance == this) FInstance = nullptr;
   }
 
   static QEvent::Type SliceEvent() {
@@ -154,21 +145,20 @@ class TRunScheduler : public QObject {
   }
 
   void Post() {
-    if (Posted) return;
-    Posted = true;
+    if (FPosted) return;
+    FPosted = true;
     QCoreApplication::postEvent(this, new QEvent(SliceEvent()));
   }
 
   // The runs take their turns in the order they joined; a waiting run's turn comes once it is due.
   TWindowRun* NextRunnable() {
-    const uint32_t now = platform::GetTickCount();
-    for (size_t i = 0; i < Runs.size(); ++i) {
-      TWindowRun* run = Runs[(Next + i) % Runs.size()];
+    for (size_t i = 0; i < FRuns.size(); ++i) {
+      TWindowRun* run = FRuns[(FNext + i) % FRuns.size()];
       if (run->FInSlice) continue;
       const TCommandWait& wait = run->FWait;
       if (wait.Kind == TWaitKind::Input) continue;
-      if (wait.Kind == TWaitKind::Delay && static_cast<int32_t>(wait.Until - now) > 0) continue;
-      Next = (Next + i + 1) % Runs.size();
+      if (wait.Kind == TWaitKind::Delay && platform::TicksUntil(wait.Until) > 0) continue;
+      FNext = (FNext + i + 1) % FRuns.size();
       return run;
     }
     return nullptr;
@@ -177,13 +167,13 @@ class TRunScheduler : public QObject {
   // No run left: the scheduler goes, so that a module can be unloaded with nothing of its own left behind.
   void Retire() { delete this; }
 
-  static inline TRunScheduler* instance = nullptr;
-  std::vector<TWindowRun*> Runs;
-  size_t Next = 0;
-  QTimer Timer;
-  int Depth = 0;  // slice events on the stack
-  bool Posted = false;
-  bool Waiting = false;  // a run waits for its DELAY or an entry
+  static inline TRunScheduler* FInstance = nullptr;
+  std::vector<TWindowRun*> FRuns;
+  size_t FNext = 0;
+  QTimer FTimer;
+  int FDepth = 0;  // slice events on the stack
+  bool FPosted = false;
+  bool FWaiting = false;  // a run waits for its DELAY or an entry
 };
 
 TWindowRun::TWindowRun(TRunClient& client, std::unique_ptr<TExecute>& context, const uint8_t& closed)
@@ -245,7 +235,7 @@ void TWindowRun::RunSlice() {
   const std::shared_ptr<TLife> life = FLife;
   FInSlice = true;
   FWait = {};
-  uint64_t read = SteadyNanoseconds();
+  uint64_t read = platform::MonotonicNanoseconds();
   const uint64_t end = read + SliceNanoseconds;
   bool ended = !FJoined || !FClient.GoesOn();
   // The context stays while a command is on the stack; only a close releases it, and the slice then returns.
@@ -265,12 +255,12 @@ void TWindowRun::RunSlice() {
       break;
     }
     // Only a pending DELAY or an armed Console entry can wait.
-    if (result == 0 && (context->DelayUntil != 0 || context->Console->FInputActive)) {
-      FWait = FClient.Waiting(*context);
+    if (result == 0 && (context->DelayUntil != 0 || context->Console->WaitsForEntry())) {
+      FWait = PendingWait(*context);
       if (FWait.Kind != TWaitKind::None) break;
     }
     if (--left == 0) {
-      const uint64_t now = SteadyNanoseconds();
+      const uint64_t now = platform::MonotonicNanoseconds();
       const uint64_t spent = now - read;
       if (spent < ClockReadNanoseconds / 2 && FCommandsPerClockRead < MostCommandsPerClockRead)
         FCommandsPerClockRead *= 2;

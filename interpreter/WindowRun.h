@@ -23,8 +23,6 @@ class TRunClient {
   // The result of each command: false ends the run. True lets the next command run at once, so it decides
   // what GoesOn would.
   virtual bool Executed(int result) = 0;
-  // After a command that returned 0, while a DELAY is pending or the Console's entry is armed: what it waits for.
-  virtual TCommandWait Waiting(const TExecute& context) { return PendingWait(context); }
   // The run has ended by GoesOn or Executed (never after the window closed).
   virtual void Finished() = 0;
 };
@@ -56,8 +54,6 @@ class TWindowRun {
   // even when the window is deleted meanwhile.
   void Release();
   bool Running() const { return FJoined; }
-  // Commands executed by slices since construction.
-  uint64_t Commands() const { return FCommands; }
   // One command now, outside any run (the IDE's label check).
   int ExecuteOnce();
   // Every waiting run looks again at once (a stop request, an entry).
@@ -68,6 +64,7 @@ class TWindowRun {
 
  private:
   friend class TRunScheduler;
+  friend struct TWindowRunPeer;  // what the tests read of a run (tests/common/WindowRunPeer.h)
   // Commands until the slice is used up, the command waits or the run ends.
   void RunSlice();
   // What the window's commands on the stack share with it, as they may outlive it.
@@ -86,6 +83,6 @@ class TWindowRun {
   bool FJoined = false;
   bool FInSlice = false;
   TCommandWait FWait;
-  uint64_t FCommands = 0;
+  uint64_t FCommands = 0;  // executed by slices since construction
   uint32_t FCommandsPerClockRead = 16;
 };

@@ -1,8 +1,9 @@
 // Memo: line access to a QPlainTextEdit, line breaks counted as CR LF.
 #include "Memo.h"
 
+#include "Ticks.h"
+
 #include <QAbstractEventDispatcher>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -93,45 +94,45 @@ QString Joined(const std::deque<QString>& lines, size_t first, size_t last) {
 // budget of each interval only (a run loop waits between its slices too, so waiting alone says nothing).
 class TMemoSync : public QObject {
  public:
-  explicit TMemoSync(TMemoLines& lines) : lines_(lines) {
-    timer_.setSingleShot(true);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+  explicit TMemoSync(TMemoLines& lines) : FLines(lines) {
+    FTimer.setSingleShot(true);
+    QObject::connect(&FTimer, &QTimer::timeout, this, [this] {
       // Nothing batched over a whole interval: the program has stopped printing, for now at least.
-      if (!lines_.fresh_) lines_.quiet_ = true;
-      lines_.Flush(TMemoLines::FlushBudget, lines_.quiet_);
+      if (!FLines.FFresh) FLines.FQuiet = true;
+      FLines.Flush(TMemoLines::FlushBudget, FLines.FQuiet);
     });
     if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
       QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
         // While the program prints, the interval flushes: the loop waits between its slices too.
-        if (lines_.Batched() && lines_.quiet_ && watched_ && watched_->isVisible()) timer_.start(0);
+        if (FLines.Batched() && FLines.FQuiet && FWatched && FWatched->isVisible()) FTimer.start(0);
       });
     }
   }
   void Watch(QPlainTextEdit* edit) {
-    if (watched_) watched_->removeEventFilter(this);
-    QObject::disconnect(changes_);
-    watched_ = edit;
+    if (FWatched) FWatched->removeEventFilter(this);
+    QObject::disconnect(FChanges);
+    FWatched = edit;
     if (!edit) return;
     edit->installEventFilter(this);
-    changes_ = QObject::connect(edit->document(), &QTextDocument::contentsChange, this,
-                                [this] { lines_.shape_.reset(); });
+    FChanges = QObject::connect(edit->document(), &QTextDocument::contentsChange, this,
+                                [this] { FLines.FShape.reset(); });
   }
   void Schedule() {
-    if (watched_ && watched_->isVisible() && !timer_.isActive()) timer_.start(TMemoLines::FlushInterval);
+    if (FWatched && FWatched->isVisible() && !FTimer.isActive()) FTimer.start(TMemoLines::FlushInterval);
   }
-  void Cancel() { timer_.stop(); }
+  void Cancel() { FTimer.stop(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == watched_ && event->type() == QEvent::Show) lines_.Flush();
+    if (watched == FWatched && event->type() == QEvent::Show) FLines.Flush();
     return false;
   }
 
  private:
-  TMemoLines& lines_;
-  QTimer timer_;
-  QMetaObject::Connection changes_;
-  QPointer<QPlainTextEdit> watched_;
+  TMemoLines& FLines;
+  QTimer FTimer;
+  QMetaObject::Connection FChanges;
+  QPointer<QPlainTextEdit> FWatched;
 };
 
 TMemoLines::TMemoLines(QPlainTextEdit* edit) { Attach(edit); }
@@ -140,44 +141,44 @@ TMemoLines::~TMemoLines() = default;
 
 void TMemoLines::Attach(QPlainTextEdit* edit) {
   Discard();
-  shape_.reset();
-  edit_ = edit;
+  FShape.reset();
+  FEdit = edit;
   if (!edit) {
-    sync_.reset();
+    FSync.reset();
     return;
   }
-  if (!sync_) sync_ = std::make_unique<TMemoSync>(*this);
-  sync_->Watch(edit);
+  if (!FSync) FSync = std::make_unique<TMemoSync>(*this);
+  FSync->Watch(edit);
 }
 
 // Reading these off a document of many lines costs more than a batched line: a batch keeps them until the
 // document changes. Without a batch they are read afresh, as an editor may ask in the middle of an edit block,
 // before the document reports its change.
 const TMemoLines::TShape& TMemoLines::Shape() const {
-  if (!shape_ || !Batched()) {
-    const QTextDocument& doc = *edit_->document();
+  if (!FShape || !Batched()) {
+    const QTextDocument& doc = *FEdit->document();
     const bool empty = IsEmpty(doc);
     const bool closed = EndsWithBreak(doc);
-    shape_ = TShape{empty ? 0 : doc.blockCount() - (closed ? 1 : 0), DocumentLength(doc), !empty && !closed};
+    FShape = TShape{empty ? 0 : doc.blockCount() - (closed ? 1 : 0), DocumentLength(doc), !empty && !closed};
   }
-  return *shape_;
+  return *FShape;
 }
 
 int TMemoLines::Count() const {
-  if (!edit_) return 0;
-  return static_cast<int>(front_.size()) + Shape().Count - dropped_ + static_cast<int>(added_.size());
+  if (!FEdit) return 0;
+  return static_cast<int>(FFront.size()) + Shape().Count - FDropped + static_cast<int>(FAdded.size());
 }
 
 // index in 0 .. Count() - 1.
 QString TMemoLines::LineAt(int index) const {
-  const int front = static_cast<int>(front_.size());
-  if (index < front) return front_[static_cast<size_t>(index)];
-  const int line = index - front + dropped_;
+  const int front = static_cast<int>(FFront.size());
+  if (index < front) return FFront[static_cast<size_t>(index)];
+  const int line = index - front + FDropped;
   const int held = Shape().Count;
-  if (line >= held) return added_[static_cast<size_t>(line - held)];
-  const auto changed = changed_.find(line);
-  if (changed != changed_.end()) return changed->second;
-  return edit_->document()->findBlockByNumber(line).text();
+  if (line >= held) return FAdded[static_cast<size_t>(line - held)];
+  const auto changed = FChanged.find(line);
+  if (changed != FChanged.end()) return changed->second;
+  return FEdit->document()->findBlockByNumber(line).text();
 }
 
 std::string TMemoLines::Get(int index) const {
@@ -186,12 +187,12 @@ std::string TMemoLines::Get(int index) const {
 }
 
 int TMemoLines::Length() const {
-  if (!edit_) return 0;
-  return static_cast<int>(frontChars_ + Shape().Length - droppedChars_ + changedChars_ + addedChars_);
+  if (!FEdit) return 0;
+  return static_cast<int>(FFrontChars + Shape().Length - FDroppedChars + FChangedChars + FAddedChars);
 }
 
 bool TMemoLines::LineFits(const QString& line, int replacing) const {
-  if (!edit_) return false;
+  if (!FEdit) return false;
   if (replacing >= Count()) return false;
   const bool adding = replacing < 0;
   if (adding && MaxLines > 0 && Count() + 1 > MaxLines) return false;
@@ -213,15 +214,15 @@ bool TMemoLines::Add(const std::string& text) {
   const QString line = OneLine(text, Encoding);
   if (!LineFits(line, -1)) return false;
   if (Shape().OpenEnd) {
-    QTextDocument& doc = *edit_->document();
+    QTextDocument& doc = *FEdit->document();
     // Only a text set without a final break ends so; every batched line has its break.
     Flush();
     QTextCursor cursor(&doc);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n"));
   }
-  addedChars_ += line.size() + 2;
-  added_.push_back(line);
+  FAddedChars += line.size() + 2;
+  FAdded.push_back(line);
   Schedule();
   return true;
 }
@@ -230,23 +231,23 @@ bool TMemoLines::Set(int index, const std::string& text) {
   if (index < 0 || index >= Count()) return false;
   const QString line = OneLine(text, Encoding);
   if (!LineFits(line, index)) return false;
-  const int front = static_cast<int>(front_.size());
+  const int front = static_cast<int>(FFront.size());
   if (index < front) {
-    QString& slot = front_[static_cast<size_t>(index)];
-    frontChars_ += line.size() - slot.size();
+    QString& slot = FFront[static_cast<size_t>(index)];
+    FFrontChars += line.size() - slot.size();
     slot = line;
     Schedule();
     return true;
   }
-  const int number = index - front + dropped_;
+  const int number = index - front + FDropped;
   const int held = Shape().Count;
   if (number >= held) {
-    QString& slot = added_[static_cast<size_t>(number - held)];
-    addedChars_ += line.size() - slot.size();
+    QString& slot = FAdded[static_cast<size_t>(number - held)];
+    FAddedChars += line.size() - slot.size();
     slot = line;
   } else {
-    changedChars_ += line.size() - LineAt(index).size();
-    changed_[number] = line;
+    FChangedChars += line.size() - LineAt(index).size();
+    FChanged[number] = line;
   }
   Schedule();
   return true;
@@ -254,26 +255,26 @@ bool TMemoLines::Set(int index, const std::string& text) {
 
 void TMemoLines::Delete(int index) {
   if (index < 0 || index >= Count()) return;
-  if (index == 0 && !front_.empty()) {
-    frontChars_ -= front_.front().size() + 2;
-    front_.pop_front();
+  if (index == 0 && !FFront.empty()) {
+    FFrontChars -= FFront.front().size() + 2;
+    FFront.pop_front();
     Schedule();
     return;
   }
-  QTextDocument& doc = *edit_->document();
+  QTextDocument& doc = *FEdit->document();
   if (index == 0 && !Shape().OpenEnd) {
     // The first line: batched like the lines added after it, as a full Console drops one per line it takes.
-    if (dropped_ < Shape().Count) {
-      const auto changed = changed_.find(dropped_);
-      if (changed != changed_.end()) {
-        changedChars_ -= changed->second.size() - doc.findBlockByNumber(dropped_).text().size();
-        changed_.erase(changed);
+    if (FDropped < Shape().Count) {
+      const auto changed = FChanged.find(FDropped);
+      if (changed != FChanged.end()) {
+        FChangedChars -= changed->second.size() - doc.findBlockByNumber(FDropped).text().size();
+        FChanged.erase(changed);
       }
-      droppedChars_ += doc.findBlockByNumber(dropped_).length() + 1;
-      ++dropped_;
+      FDroppedChars += doc.findBlockByNumber(FDropped).length() + 1;
+      ++FDropped;
     } else {
-      addedChars_ -= added_.front().size() + 2;
-      added_.pop_front();
+      FAddedChars -= FAdded.front().size() + 2;
+      FAdded.pop_front();
     }
     Schedule();
     return;
@@ -296,45 +297,45 @@ void TMemoLines::Delete(int index) {
 }
 
 void TMemoLines::Discard() {
-  front_.clear();
-  frontChars_ = 0;
-  dropped_ = 0;
-  droppedChars_ = 0;
-  changed_.clear();
-  changedChars_ = 0;
-  added_.clear();
-  addedChars_ = 0;
-  if (sync_) sync_->Cancel();
+  FFront.clear();
+  FFrontChars = 0;
+  FDropped = 0;
+  FDroppedChars = 0;
+  FChanged.clear();
+  FChangedChars = 0;
+  FAdded.clear();
+  FAddedChars = 0;
+  if (FSync) FSync->Cancel();
 }
 
 void TMemoLines::Schedule() {
-  fresh_ = true;
-  quiet_ = false;
-  if (sync_) sync_->Schedule();
+  FFresh = true;
+  FQuiet = false;
+  if (FSync) FSync->Schedule();
 }
 
 // The document's lines and the added ones but the newest TailLines go aside, the document is emptied: a flood
 // of lines costs the document only the lines a view at the end shows. Changes and drops are in by now.
 void TMemoLines::SetAside() {
   const size_t keep = static_cast<size_t>(std::max(TailLines, 1));
-  if (added_.size() <= keep) return;
-  QTextDocument& doc = *edit_->document();
+  if (FAdded.size() <= keep) return;
+  QTextDocument& doc = *FEdit->document();
   if (!IsEmpty(doc)) {
     // Every added line has its break: the document's last block is the empty one after it.
     for (QTextBlock block = doc.begin(); block.isValid() && block.next().isValid(); block = block.next()) {
-      front_.push_back(block.text());
-      frontChars_ += front_.back().size() + 2;
+      FFront.push_back(block.text());
+      FFrontChars += FFront.back().size() + 2;
     }
-    edit_->clear();
+    FEdit->clear();
   }
-  const auto end = added_.end() - static_cast<std::ptrdiff_t>(keep);
-  for (auto line = added_.begin(); line != end; ++line) {
+  const auto end = FAdded.end() - static_cast<std::ptrdiff_t>(keep);
+  for (auto line = FAdded.begin(); line != end; ++line) {
     const qsizetype chars = line->size() + 2;
-    frontChars_ += chars;
-    addedChars_ -= chars;
-    front_.push_back(std::move(*line));
+    FFrontChars += chars;
+    FAddedChars -= chars;
+    FFront.push_back(std::move(*line));
   }
-  added_.erase(added_.begin(), end);
+  FAdded.erase(FAdded.begin(), end);
 }
 
 // Each step is an edit of its own: one edit from the first line to the last would have the edit lay out
@@ -343,130 +344,132 @@ void TMemoLines::SetAside() {
 // Console faster than the window takes its lines, the oldest waiting ones are dropped before they cost anything.
 // The lines kept aside go in last, newest first before the document's first line, when idle or without a budget.
 void TMemoLines::Flush(int budget, bool idle) {
-  if (!edit_ || !Batched()) return;
-  fresh_ = false;
-  QTextDocument& doc = *edit_->document();
-  for (const auto& [number, line] : changed_) {
+  if (!FEdit || !Batched()) return;
+  FFresh = false;
+  QTextDocument& doc = *FEdit->document();
+  for (const auto& [number, line] : FChanged) {
     QTextCursor cursor(doc.findBlockByNumber(number));
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     cursor.insertText(line);
   }
-  changed_.clear();
-  changedChars_ = 0;
-  if (dropped_ > 0) {
+  FChanged.clear();
+  FChangedChars = 0;
+  if (FDropped > 0) {
     QTextCursor cursor(&doc);
-    cursor.setPosition(doc.findBlockByNumber(dropped_).position(), QTextCursor::KeepAnchor);
+    cursor.setPosition(doc.findBlockByNumber(FDropped).position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    dropped_ = 0;
-    droppedChars_ = 0;
+    FDropped = 0;
+    FDroppedChars = 0;
   }
-  const bool atEnd = edit_->textCursor().atEnd();
-  const bool setAside = budget >= 0 && !idle && added_.size() > static_cast<size_t>(std::max(TailLines, 1));
+  const bool atEnd = FEdit->textCursor().atEnd();
+  const bool setAside = budget >= 0 && !idle && FAdded.size() > static_cast<size_t>(std::max(TailLines, 1));
   if (setAside) SetAside();
-  QElapsedTimer clock;
-  clock.start();
+  const uint64_t started = budget < 0 ? 0 : MonotonicNanoseconds();
+  const auto withinBudget = [&] {
+    return budget < 0 || MonotonicNanoseconds() - started < static_cast<uint64_t>(budget) * 1'000'000;
+  };
   constexpr size_t chunk = 512;
   size_t taken = 0;
-  while (taken < added_.size() && (budget < 0 || clock.elapsed() < budget)) {
-    const size_t end = std::min(added_.size(), taken + chunk);
-    const QString insertion = Joined(added_, taken, end);
+  while (taken < FAdded.size() && withinBudget()) {
+    const size_t end = std::min(FAdded.size(), taken + chunk);
+    const QString insertion = Joined(FAdded, taken, end);
     QTextCursor cursor(&doc);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(insertion);
-    addedChars_ -= insertion.size() + static_cast<qsizetype>(end - taken);
+    FAddedChars -= insertion.size() + static_cast<qsizetype>(end - taken);
     taken = end;
   }
-  added_.erase(added_.begin(), added_.begin() + static_cast<std::ptrdiff_t>(taken));
-  while (added_.empty() && !front_.empty() && (budget < 0 || (idle && clock.elapsed() < budget))) {
-    const size_t begin = front_.size() - std::min(front_.size(), chunk);
-    const QString insertion = Joined(front_, begin, front_.size());
+  FAdded.erase(FAdded.begin(), FAdded.begin() + static_cast<std::ptrdiff_t>(taken));
+  while (FAdded.empty() && !FFront.empty() && (budget < 0 || (idle && withinBudget()))) {
+    const size_t begin = FFront.size() - std::min(FFront.size(), chunk);
+    const QString insertion = Joined(FFront, begin, FFront.size());
     QTextCursor cursor(&doc);
     cursor.insertText(insertion);
-    frontChars_ -= insertion.size() + static_cast<qsizetype>(front_.size() - begin);
-    front_.erase(front_.begin() + static_cast<std::ptrdiff_t>(begin), front_.end());
+    FFrontChars -= insertion.size() + static_cast<qsizetype>(FFront.size() - begin);
+    FFront.erase(FFront.begin() + static_cast<std::ptrdiff_t>(begin), FFront.end());
   }
   // The last line stays in view while the caret is at the end; a caret elsewhere stays where it was, or, when
   // its lines went aside, goes to the first line.
-  if (setAside && !atEnd) edit_->moveCursor(QTextCursor::Start);
-  if (edit_->textCursor().atEnd()) edit_->ensureCursorVisible();
-  if (Batched() && sync_) sync_->Schedule();
+  if (setAside && !atEnd) FEdit->moveCursor(QTextCursor::Start);
+  if (FEdit->textCursor().atEnd()) FEdit->ensureCursorVisible();
+  if (Batched() && FSync) FSync->Schedule();
 }
 
 // A document of many lines is replaced rather than emptied: deleting its blocks costs more than the new one.
 void TMemoLines::Clear() {
   Discard();
-  if (!edit_) return;
-  QTextDocument* old = edit_->document();
+  if (!FEdit) return;
+  QTextDocument* old = FEdit->document();
   if (old->blockCount() < ReplacedDocumentBlocks) {
-    edit_->clear();
+    FEdit->clear();
     return;
   }
   const bool undo = old->isUndoRedoEnabled();
   const QFont font = old->defaultFont();
-  edit_->setDocument(nullptr);  // a new document of the edit's own; the edit deletes the old one
-  QTextDocument& doc = *edit_->document();
+  FEdit->setDocument(nullptr);  // a new document of the edit's own; the edit deletes the old one
+  QTextDocument& doc = *FEdit->document();
   doc.setDefaultFont(font);
   doc.setUndoRedoEnabled(undo);
-  sync_->Watch(edit_);
+  FSync->Watch(FEdit);
 }
 
 std::string TMemoLines::Text() const {
-  if (!edit_) return {};
+  if (!FEdit) return {};
   const_cast<TMemoLines*>(this)->Flush();
-  QString text = edit_->document()->toRawText();
+  QString text = FEdit->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
   return EncodeText(text, Encoding);
 }
 
 void TMemoLines::SetText(const std::string& text) {
   Discard();
-  if (edit_) edit_->setPlainText(Normalised(text, Encoding));
+  if (FEdit) FEdit->setPlainText(Normalised(text, Encoding));
 }
 
 int TMemoLines::SelStart() const {
-  if (!edit_) return 0;
+  if (!FEdit) return 0;
   const_cast<TMemoLines*>(this)->Flush();
-  return ToCrlf(*edit_->document(), edit_->textCursor().selectionStart());
+  return ToCrlf(*FEdit->document(), FEdit->textCursor().selectionStart());
 }
 
 int TMemoLines::SelLength() const {
-  if (!edit_) return 0;
+  if (!FEdit) return 0;
   const_cast<TMemoLines*>(this)->Flush();
-  const QTextCursor cursor = edit_->textCursor();
-  const QTextDocument& doc = *edit_->document();
+  const QTextCursor cursor = FEdit->textCursor();
+  const QTextDocument& doc = *FEdit->document();
   return ToCrlf(doc, cursor.selectionEnd()) - ToCrlf(doc, cursor.selectionStart());
 }
 
 void TMemoLines::SetSelStart(int position) {
-  if (!edit_) return;
+  if (!FEdit) return;
   Flush();
-  QTextCursor cursor = edit_->textCursor();
-  cursor.setPosition(FromCrlf(*edit_->document(), std::min(position, Length())));
-  edit_->setTextCursor(cursor);
+  QTextCursor cursor = FEdit->textCursor();
+  cursor.setPosition(FromCrlf(*FEdit->document(), std::min(position, Length())));
+  FEdit->setTextCursor(cursor);
 }
 
 void TMemoLines::SetSelLength(int length) {
-  if (!edit_) return;
+  if (!FEdit) return;
   Flush();
-  const QTextDocument& doc = *edit_->document();
-  QTextCursor cursor = edit_->textCursor();
+  const QTextDocument& doc = *FEdit->document();
+  QTextCursor cursor = FEdit->textCursor();
   const int start = cursor.selectionStart();
   const int64_t end = static_cast<int64_t>(ToCrlf(doc, start)) + std::max(length, 0);
   cursor.setPosition(start);
   cursor.setPosition(FromCrlf(doc, static_cast<int>(std::min<int64_t>(end, Length()))), QTextCursor::KeepAnchor);
-  edit_->setTextCursor(cursor);
+  FEdit->setTextCursor(cursor);
 }
 
 bool TMemoLines::Modified() const {
-  if (!edit_) return false;
+  if (!FEdit) return false;
   const_cast<TMemoLines*>(this)->Flush();
-  return edit_->document()->isModified();
+  return FEdit->document()->isModified();
 }
 
 void TMemoLines::SetModified(bool modified) {
-  if (!edit_) return;
+  if (!FEdit) return;
   Flush();
-  edit_->document()->setModified(modified);
+  FEdit->document()->setModified(modified);
 }
 
 }  // namespace platform

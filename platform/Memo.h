@@ -76,7 +76,7 @@ class TMemoLines {
   void Flush(int budget = -1, bool idle = false);
   // Whether the edit holds the last line and every change to the lines it holds: what a view at the end shows
   // is current, though lines kept aside may still wait to go in before it.
-  bool EndShown() const { return changed_.empty() && added_.empty(); }
+  bool EndShown() const { return FChanged.empty() && FAdded.empty(); }
 
  private:
   friend class TMemoSync;
@@ -87,7 +87,7 @@ class TMemoLines {
     bool OpenEnd;
   };
 
-  bool Batched() const { return !front_.empty() || dropped_ > 0 || !changed_.empty() || !added_.empty(); }
+  bool Batched() const { return !FFront.empty() || FDropped > 0 || !FChanged.empty() || !FAdded.empty(); }
   void SetAside();
   const TShape& Shape() const;
   QString LineAt(int index) const;
@@ -95,21 +95,21 @@ class TMemoLines {
   void Discard();
   void Schedule();
 
-  QPlainTextEdit* edit_ = nullptr;
-  // The batch: front_ holds the lines before the document's, the first dropped_ lines of the document are
-  // deleted, changed_ holds new texts of document lines by line number, added_ the lines after the document's.
-  std::deque<QString> front_;
-  int64_t frontChars_ = 0;
-  int dropped_ = 0;
-  int64_t droppedChars_ = 0;
-  std::map<int, QString> changed_;
-  int64_t changedChars_ = 0;  // characters the changes add (or, negative, remove)
-  std::deque<QString> added_;
-  int64_t addedChars_ = 0;
-  bool fresh_ = false;  // the batch changed since the last flush
-  bool quiet_ = false;  // a whole interval passed without a change, and none came since
-  std::unique_ptr<TMemoSync> sync_;
-  mutable std::optional<TShape> shape_;
+  QPlainTextEdit* FEdit = nullptr;
+  // The batch: FFront holds the lines before the document's, the first FDropped lines of the document are
+  // deleted, FChanged holds new texts of document lines by line number, FAdded the lines after the document's.
+  std::deque<QString> FFront;
+  int64_t FFrontChars = 0;
+  int FDropped = 0;
+  int64_t FDroppedChars = 0;
+  std::map<int, QString> FChanged;
+  int64_t FChangedChars = 0;  // characters the changes add (or, negative, remove)
+  std::deque<QString> FAdded;
+  int64_t FAddedChars = 0;
+  bool FFresh = false;  // the batch changed since the last flush
+  bool FQuiet = false;  // a whole interval passed without a change, and none came since
+  std::unique_ptr<TMemoSync> FSync;
+  mutable std::optional<TShape> FShape;
 };
 
 }  // namespace platform

@@ -1,4 +1,5 @@
-// Ticks: a millisecond tick count that wraps at 2^32.
+// Ticks: the system's one clock. Deadlines are kept in its millisecond tick count, which wraps at 2^32; short
+// spans (a time slice, a flush's budget) are measured in its finer reading.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,15 @@ namespace platform {
 
 // Milliseconds of the monotonic clock, as an unsigned 32-bit count.
 uint32_t GetTickCount();
+// Nanoseconds of the same clock; it never wraps.
+uint64_t MonotonicNanoseconds();
+// Milliseconds from now until the deadline, a tick count: positive while it is ahead, 0 or less once it is due.
+// The count wraps; every deadline lies less than 2^31 milliseconds ahead, so the signed distance holds across
+// the wrap.
+int32_t TicksUntil(uint32_t deadline);
 
-// Tests replace the clock; nullptr restores it.
+// Tests replace the clock with a tick count of their own, which then steers both readings (the finer one
+// follows the ticks, carried across their wrap); nullptr restores the monotonic clock.
 using TickSource = uint32_t (*)();
 void SetTickSource(TickSource source);
 

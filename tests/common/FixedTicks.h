@@ -1,4 +1,7 @@
-// FixedTicks: a tick count that moves only when the test moves it, for as long as the object lives.
+// FixedTicks: a clock that moves only when the test moves it, for as long as the object lives. It steers the
+// tick count and the finer reading alike, so that DELAY deadlines, the run loop's time slices and the Console's
+// flush budget all go by it: under a clock that stands still, a window's slice ends only when its command waits
+// or its run ends.
 #pragma once
 
 #include "Ticks.h"

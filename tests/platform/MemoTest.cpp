@@ -1,5 +1,6 @@
 // Memo lines over a QPlainTextEdit: counting, editing, CR LF positions and the capacity.
 #include "EventLoop.h"
+#include "FixedTicks.h"
 #include "Memo.h"
 
 #include <QCoreApplication>
@@ -288,6 +289,32 @@ TEST(Memo, AFloodOfLinesShowsTheNewestAtOnceAndTheRestWhenThePrintingStops) {
   EXPECT_TRUE(edit.textCursor().atEnd());
   EXPECT_GT(edit.verticalScrollBar()->value(), added - 100);
   EXPECT_TRUE(edit.viewport()->rect().contains(edit.cursorRect(QTextCursor(doc.findBlockByNumber(added - 1)))));
+}
+
+uint32_t steppingNow = 0;
+uint32_t SteppingClock() { return steppingNow += 2; }
+
+// A flush's budget goes by the system's clock, which a test's clock steers: with 2 ms passing at every reading,
+// a 4 ms budget takes one chunk of the added lines; with the clock standing still, all of them.
+TEST(Memo, AFlushSpendsItsBudgetByTheSystemsClock) {
+  for (const bool standing : {false, true}) {
+    SCOPED_TRACE(standing ? "standing clock" : "2 ms a reading");
+    QPlainTextEdit edit;
+    platform::TMemoLines lines(&edit);
+    lines.TailLines = 100'000;  // nothing kept aside
+    constexpr int added = 5000;
+    for (int i = 0; i < added; ++i) lines.Add("line " + std::to_string(i));
+    if (standing) {
+      TFixedTicks ticks;
+      lines.Flush(TMemoLines::FlushBudget);
+    } else {
+      platform::SetTickSource(&SteppingClock);
+      lines.Flush(TMemoLines::FlushBudget);
+      platform::SetTickSource(nullptr);
+    }
+    EXPECT_EQ(edit.document()->blockCount(), standing ? added + 1 : 512 + 1);
+    EXPECT_EQ(lines.EndShown(), standing);
+  }
 }
 
 // Add, Set and Delete in any mix, flushed at any moment, against a plain list of lines: every answer is exact

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QImage>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -107,11 +108,13 @@ Graphs and files, at the end of the run:
 Run:
   --max-steps N           stop after N calls of the command step (exit 3)
   --resume-stop           after STOP, log it and go on with the next command
+  The run is stepped as the windows step theirs: commands back to back in time slices from the event loop,
+  the slices measured on the run's clock.
   --real-clock            use the monotonic clock; by default a virtual clock runs 1 ms per step and
                           jumps to the deadline of a pending DELAY
   --clock-start N         first tick of the virtual clock (default 1000)
-  --pump-every N          process window events after every N steps; by default the run is stepped as the
-                          windows step theirs: commands back to back in time slices from the event loop
+  --pump-every N          also process window events after every N steps; on the real clock, a pending
+                          DELAY is then called again step after step instead of sleeping
   --no-log                leave the request log out of the output
   --help                  this text
 )";
@@ -311,122 +314,168 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
+// A bad command line: the message on stderr, and false.
+bool Refuse(const std::string& message) {
+  std::cerr << "vxrun: " << message << "\n";
+  return false;
+}
+
+// The value of a counting option, within low to high.
+bool ReadCount(const std::string& name, const std::string& text, long long low, long long high, long long& count) {
+  if (!ParseInt(text, count) || count < low || count > high) return Refuse(name + " wants a positive number");
+  return true;
+}
+
+// The value of an option that names a file or folder.
+bool ReadName(const std::string& name, const std::string& text, std::string& field) {
+  if (text.empty()) return Refuse(name + " wants a name");
+  field = text;
+  return true;
+}
+
+bool ReadValue(const std::string&, const std::string& v, TRunOptions& options) {
+  const size_t eq = v.find('=');
+  int32_t code = 0;
+  int32_t answer = 0;
+  if (eq == std::string::npos || !ParseInt32(v.substr(0, eq), code) || !ParseInt32(v.substr(eq + 1), answer))
+    return Refuse("--value wants CODE=N, not " + v);
+  options.Values[code] = answer;
+  return true;
+}
+
+bool ReadFail(const std::string&, const std::string& v, TRunOptions& options) {
+  const auto parts = Split(v, ':');
+  TFailRule rule;
+  int32_t code = 0;
+  if (parts.empty() || parts.size() > 2 || !ParseInt32(parts[0], rule.Message) ||
+      (parts.size() == 2 && !ParseInt32(parts[1], code)))
+    return Refuse("--fail wants MSG[:CODE], not " + v);
+  if (parts.size() == 2) rule.ValueCode = code;
+  options.Failures.push_back(rule);
+  return true;
+}
+
+bool ReadFailAfter(const std::string&, const std::string& v, TRunOptions& options) {
+  long long n = 0;
+  if (options.Failures.empty() || !ParseInt(v, n) || n < 0) return Refuse("--fail-after N follows a --fail");
+  options.Failures.back().After = n;
+  return true;
+}
+
+bool ReadSignalPeak(const std::string&, const std::string& v, TRunOptions& options) {
+  const auto parts = Split(v, ':');
+  TPeak peak;
+  char* end = nullptr;
+  bool good = !parts.empty() && parts.size() <= 3;
+  for (size_t k = 0; good && k < parts.size(); ++k) {
+    const double x = std::strtod(parts[k].c_str(), &end);
+    good = !parts[k].empty() && *end == '\0';
+    (k == 0 ? peak.Megahertz : k == 1 ? peak.Level : peak.Width) = x;
+  }
+  if (!good || peak.Width <= 0) return Refuse("--signal-peak wants MHZ[:LEVEL[:WIDTH]], not " + v);
+  options.Peaks.push_back(peak);
+  return true;
+}
+
+bool ReadParamsSize(const std::string&, const std::string& v, TRunOptions& options) {
+  long long n = 0;
+  if (!ParseInt(v, n) || n < 4 || n > static_cast<long long>(HostParamsMinSize))
+    return Refuse("--params-size wants 4 to " + std::to_string(HostParamsMinSize));
+  options.ParamsSize = static_cast<uint32_t>(n);
+  options.HasParams = true;
+  return true;
+}
+
+// One option of the command line: one with a value applies it (false after the message), one without sets its
+// flag to Sets.
+struct TOption {
+  const char* Name = nullptr;
+  bool (*Apply)(const std::string& name, const std::string& value, TRunOptions& options) = nullptr;
+  bool TRunOptions::*Flag = nullptr;
+  bool Sets = true;
+};
+
+const TOption Options[] = {
+    {.Name = "--value", .Apply = ReadValue},
+    {.Name = "--fail", .Apply = ReadFail},
+    {.Name = "--fail-after", .Apply = ReadFailAfter},
+    {.Name = "--signal-peak", .Apply = ReadSignalPeak},
+    {.Name = "--model",
+     .Apply = [](const std::string&, const std::string& v, TRunOptions& options) {
+       options.Model = v;
+       return options.HasParams = true;
+     }},
+    {.Name = "--serial",
+     .Apply = [](const std::string&, const std::string& v, TRunOptions& options) {
+       options.Serial = v;
+       return options.HasParams = true;
+     }},
+    {.Name = "--params-size", .Apply = ReadParamsSize},
+    {.Name = "--max-steps",
+     .Apply = [](const std::string& name, const std::string& v, TRunOptions& options) {
+       return ReadCount(name, v, 1, LLONG_MAX, options.MaxSteps);
+     }},
+    {.Name = "--pump-every",
+     .Apply = [](const std::string& name, const std::string& v, TRunOptions& options) {
+       return ReadCount(name, v, 1, LLONG_MAX, options.PumpEvery);
+     }},
+    {.Name = "--clock-start",
+     .Apply = [](const std::string& name, const std::string& v, TRunOptions& options) {
+       long long start = 0;
+       if (!ReadCount(name, v, 0, UINT32_MAX, start)) return false;
+       options.ClockStart = static_cast<uint32_t>(start);
+       return true;
+     }},
+    {.Name = "--script",
+     .Apply = [](const std::string& name, const std::string& v, TRunOptions& options) {
+       return ReadName(name, v, options.ScriptFile);
+     }},
+    {.Name = "--opener-log",
+     .Apply = [](const std::string& name, const std::string& v, TRunOptions& options) {
+       return ReadName(name, v, options.OpenerLog);
+     }},
+    {.Name = "--png-dir",
+     .Apply = [](const std::string& name, const std::string& v, TRunOptions& options) {
+       return ReadName(name, v, options.PngDir);
+     }},
+    {.Name = "--show-file",
+     .Apply = [](const std::string&, const std::string& v, TRunOptions& options) {
+       options.ShownFiles.push_back(v);
+       return true;
+     }},
+    {.Name = "--resume-paused", .Flag = &TRunOptions::ResumeAfterPause},
+    {.Name = "--resume-stop", .Flag = &TRunOptions::ResumeAfterStop},
+    {.Name = "--real-clock", .Flag = &TRunOptions::RealClock},
+    {.Name = "--no-log", .Flag = &TRunOptions::LogRequests, .Sets = false},
+};
+
 // Parses the command line; false with a message on stderr for a bad one, or true with help set.
 bool ParseOptions(int argc, char** argv, TRunOptions& options, bool& help) {
   help = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const auto value = [&](std::string& out) {
-      if (i + 1 >= argc) {
-        std::cerr << "vxrun: " << arg << " needs a value\n";
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    long long n = 0;
     if (arg == "--help" || arg == "-h") {
       help = true;
       return true;
-    } else if (arg == "--value") {
-      if (!value(v)) return false;
-      const size_t eq = v.find('=');
-      int32_t code = 0;
-      int32_t answer = 0;
-      if (eq == std::string::npos || !ParseInt32(v.substr(0, eq), code) || !ParseInt32(v.substr(eq + 1), answer)) {
-        std::cerr << "vxrun: --value wants CODE=N, not " << v << "\n";
-        return false;
+    }
+    const auto option = std::find_if(std::begin(Options), std::end(Options),
+                                     [&](const TOption& o) { return arg == o.Name; });
+    if (option != std::end(Options)) {
+      if (option->Flag) {
+        options.*option->Flag = option->Sets;
+        continue;
       }
-      options.Values[code] = answer;
-    } else if (arg == "--fail") {
-      if (!value(v)) return false;
-      const auto parts = Split(v, ':');
-      TFailRule rule;
-      int32_t code = 0;
-      if (parts.empty() || parts.size() > 2 || !ParseInt32(parts[0], rule.Message) ||
-          (parts.size() == 2 && !ParseInt32(parts[1], code))) {
-        std::cerr << "vxrun: --fail wants MSG[:CODE], not " << v << "\n";
-        return false;
-      }
-      if (parts.size() == 2) rule.ValueCode = code;
-      options.Failures.push_back(rule);
-    } else if (arg == "--fail-after") {
-      if (!value(v)) return false;
-      if (options.Failures.empty() || !ParseInt(v, n) || n < 0) {
-        std::cerr << "vxrun: --fail-after N follows a --fail\n";
-        return false;
-      }
-      options.Failures.back().After = n;
-    } else if (arg == "--signal-peak") {
-      if (!value(v)) return false;
-      const auto parts = Split(v, ':');
-      TPeak peak;
-      char* end = nullptr;
-      bool good = !parts.empty() && parts.size() <= 3;
-      for (size_t k = 0; good && k < parts.size(); ++k) {
-        const double x = std::strtod(parts[k].c_str(), &end);
-        good = !parts[k].empty() && *end == '\0';
-        (k == 0 ? peak.Megahertz : k == 1 ? peak.Level : peak.Width) = x;
-      }
-      if (!good || peak.Width <= 0) {
-        std::cerr << "vxrun: --signal-peak wants MHZ[:LEVEL[:WIDTH]], not " << v << "\n";
-        return false;
-      }
-      options.Peaks.push_back(peak);
-    } else if (arg == "--model" || arg == "--serial") {
-      if (!value(v)) return false;
-      (arg == "--model" ? options.Model : options.Serial) = v;
-      options.HasParams = true;
-    } else if (arg == "--params-size") {
-      if (!value(v)) return false;
-      if (!ParseInt(v, n) || n < 4 || n > static_cast<long long>(HostParamsMinSize)) {
-        std::cerr << "vxrun: --params-size wants 4 to " << HostParamsMinSize << "\n";
-        return false;
-      }
-      options.ParamsSize = static_cast<uint32_t>(n);
-      options.HasParams = true;
-    } else if (arg == "--max-steps" || arg == "--pump-every" || arg == "--clock-start") {
-      if (!value(v)) return false;
-      if (!ParseInt(v, n) || n < (arg == "--clock-start" ? 0 : 1) || n > (arg == "--clock-start" ? UINT32_MAX : LLONG_MAX)) {
-        std::cerr << "vxrun: " << arg << " wants a positive number\n";
-        return false;
-      }
-      if (arg == "--max-steps") options.MaxSteps = n;
-      else if (arg == "--pump-every") options.PumpEvery = n;
-      else options.ClockStart = static_cast<uint32_t>(n);
-    } else if (arg == "--script" || arg == "--opener-log" || arg == "--png-dir") {
-      if (!value(v)) return false;
-      if (v.empty()) {
-        std::cerr << "vxrun: " << arg << " wants a name\n";
-        return false;
-      }
-      (arg == "--script" ? options.ScriptFile : arg == "--opener-log" ? options.OpenerLog : options.PngDir) = v;
-    } else if (arg == "--show-file") {
-      if (!value(v)) return false;
-      options.ShownFiles.push_back(v);
-    } else if (arg == "--resume-paused") {
-      options.ResumeAfterPause = true;
-    } else if (arg == "--resume-stop") {
-      options.ResumeAfterStop = true;
-    } else if (arg == "--real-clock") {
-      options.RealClock = true;
-    } else if (arg == "--no-log") {
-      options.LogRequests = false;
+      if (i + 1 >= argc) return Refuse(arg + " needs a value");
+      if (!option->Apply(arg, argv[++i], options)) return false;
     } else if (!arg.empty() && arg[0] == '-') {
-      std::cerr << "vxrun: unknown option " << arg << " (see --help)\n";
-      return false;
+      return Refuse("unknown option " + arg + " (see --help)");
     } else if (options.ProgramFile.empty()) {
       options.ProgramFile = arg;
     } else {
-      std::cerr << "vxrun: one program only\n";
-      return false;
+      return Refuse("one program only");
     }
   }
-  if (options.ProgramFile.empty()) {
-    std::cerr << "vxrun: no program given (see --help)\n";
-    return false;
-  }
+  if (options.ProgramFile.empty()) return Refuse("no program given (see --help)");
   return true;
 }
 
@@ -561,8 +610,6 @@ void PrepareDialogs(TUser& user) {
   };
   platform::SetDialogs(&user.Dialogs);
 }
-
-bool InputWaits(const TForm5& console) { return console.FInputActive && !console.FReady; }
 
 // What the Console made of an Enter.
 std::string EntryOutcome(const TForm5& console) {
@@ -947,7 +994,7 @@ bool Resumable(const TExecute& e, const TRunOptions& options, const TUser& user)
 inline void AdvanceClock(const TExecute& e, const TRunOptions& options, int result) {
   if (options.RealClock) return;
   ++virtualTicks;
-  if (result == 0 && e.DelayUntil != 0 && virtualTicks < e.DelayUntil) virtualTicks = e.DelayUntil;
+  if (result == 0 && e.DelayUntil != 0 && platform::TicksUntil(e.DelayUntil) > 0) virtualTicks = e.DelayUntil;
 }
 
 // The steps of the run around each command: the step limit, the virtual clock, the opener's records, the
@@ -958,7 +1005,8 @@ class TScriptedRun final : public TRunClient {
   TScriptedRun(TExecute& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
                const TScriptedReceiver& host)
       : e_(e), options_(options), user_(user), recorder_(recorder), host_(host), holdsStart_(HoldsStart(*e.Prog)),
-        plainSteps_(!options.RealClock && options.PumpEvery == 0 && options.MaxSteps == 0 && !holdsStart_) {}
+        plainSteps_(!options.RealClock && options.PumpEvery == 0 && options.MaxSteps == 0 && !holdsStart_),
+        spinsDelays_(options.RealClock && options.PumpEvery > 0) {}
 
   TOutcome Outcome;
   QEventLoop* Loop = nullptr;  // quit when the run ends
@@ -972,26 +1020,13 @@ class TScriptedRun final : public TRunClient {
 
   bool Executed(int r) override {
     ++steps_;
-    if (plainSteps_ && r == 0) {
-      // The virtual clock, no opener to wait for, no event pumping, no step limit: the step of most commands.
-      AdvanceClock(e_, options_, r);
-      if (InputWaits(*e_.Console)) return ServeInput(e_, user_) || InputExhausted();
-      return true;
-    }
     AdvanceClock(e_, options_, r);
+    // The virtual clock, no opener to wait for, no event pumping, no step limit: the step of most commands.
+    if (plainSteps_ && r == 0) return AnswerWait();
     if (start_ && r == 0) recorder_.AwaitRecords(++opened_);
     if (options_.PumpEvery > 0 && steps_ % options_.PumpEvery == 0) QCoreApplication::processEvents();
     if (r != 0) return Stopped(r);
-    if (InputWaits(*e_.Console) && !ServeInput(e_, user_)) return InputExhausted();
-    return GoesOn();
-  }
-
-  // The script answers every INPUT call and the virtual clock jumps to each DELAY's deadline: only a DELAY on
-  // the real clock waits.
-  TCommandWait Waiting(const TExecute& context) override {
-    if (!options_.RealClock) return {};
-    const TCommandWait wait = PendingWait(context);
-    return wait.Kind == TWaitKind::Delay ? wait : TCommandWait{};
+    return AnswerWait() && GoesOn();
   }
 
   void Finished() override {
@@ -1026,6 +1061,23 @@ class TScriptedRun final : public TRunClient {
     return false;
   }
 
+  // The script answers every call of a waiting INPUT, and the virtual clock jumps to each DELAY's deadline: a
+  // command that still waits (an INPUT that the script lets wait, or a DELAY on the real clock under a pump per
+  // command) is called again from the next round of the event loop rather than sleeping there. Otherwise a DELAY
+  // on the real clock sleeps, as in a window.
+  bool AnswerWait() {
+    TForm5& console = *e_.Console;
+    if (console.WaitsForEntry()) {
+      if (!ServeInput(e_, user_)) return InputExhausted();
+      if (console.WaitsForEntry()) CallAgain();
+    } else if (spinsDelays_ && e_.DelayUntil != 0) {
+      CallAgain();
+    }
+    return true;
+  }
+
+  [[gnu::noinline]] static void CallAgain() { QTimer::singleShot(0, &TWindowRun::Wake); }
+
   [[gnu::noinline]] bool InputExhausted() {
     Outcome.Result = "No Console entry left for INPUT " + RunPosition(*e_.Prog);
     Outcome.ExitCode = ExitInputExhausted;
@@ -1037,18 +1089,12 @@ class TScriptedRun final : public TRunClient {
   bool start_ = false;
   const bool holdsStart_;  // when false, no command waits for the opener's record
   const bool plainSteps_;  // neither the real clock, nor an opener to wait for, nor pumping, nor a step limit
+  const bool spinsDelays_;  // a pump per command on the real clock: each call of a DELAY is a step of its own
 };
 
 TOutcome Run(std::unique_ptr<TExecute>& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
              const TScriptedReceiver& host) {
   TScriptedRun steps(*e, options, user, recorder, host);
-  if (options.PumpEvery > 0) {
-    if (steps.GoesOn()) {
-      while (steps.Executed(ExecuteCommand(*e))) {
-      }
-    }
-    return steps.Outcome;
-  }
   const uint8_t closed = 0;
   TWindowRun run(steps, e, closed);
   QEventLoop loop;

@@ -1,0 +1,96 @@
+// The window run loop on the system's clock: a test's clock steers the time slices and the DELAY waits.
+#include "Execute.h"
+#include "FixedTicks.h"
+#include "WindowRun.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A window's side of a run: each slice's commands counted, a millisecond of the test's clock for each command.
+class TTimedClient final : public TRunClient {
+ public:
+  explicit TTimedClient(TFixedTicks& ticks, size_t slices) : FTicks(ticks), FSlices(slices) {}
+  std::vector<int> Slices;  // commands in each slice
+  bool Ended = false;
+
+  bool GoesOn() override {
+    if (Slices.size() == FSlices) return false;
+    Slices.push_back(0);
+    return true;
+  }
+  bool Executed(int result) override {
+    ++Slices.back();
+    FTicks.Advance(FPerCommand);
+    return result == 0;
+  }
+  void Finished() override { Ended = true; }
+  uint32_t FPerCommand = 1;
+
+ private:
+  TFixedTicks& FTicks;
+  const size_t FSlices;
+};
+
+class WindowRunTest : public testing::Test {
+ protected:
+  std::unique_ptr<TExecute> context = std::make_unique<TExecute>(nullptr, nullptr, nullptr);
+  const uint8_t closed = 0;
+
+  void Compile(std::initializer_list<const char*> lines) {
+    for (const char* line : lines) ASSERT_TRUE(context->Prog->AddLine(line)) << line;
+  }
+
+  // The event loop until the run has ended, for at most a few seconds.
+  static void AwaitEnd(const TWindowRun& run) {
+    QElapsedTimer waited;
+    waited.start();
+    while (run.Running() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+};
+
+// With a millisecond passing at every command, a slice ends after the slice's length of that clock: once the
+// clock is read after every command, a slice holds 4 commands.
+TEST_F(WindowRunTest, ASliceLastsItsLengthOnTheTestsClock) {
+  static_assert(TWindowRun::SliceNanoseconds == 4'000'000);
+  TFixedTicks ticks;
+  TTimedClient client(ticks, 8);
+  Compile({"@L", "A = A + 1", "GOTO L"});
+  TWindowRun run(client, context, closed);
+  run.Start();
+  AwaitEnd(run);
+  ASSERT_TRUE(client.Ended);
+  ASSERT_EQ(client.Slices.size(), 8u);
+  for (size_t i = 4; i < client.Slices.size(); ++i) EXPECT_EQ(client.Slices[i], 4) << "slice " << i;
+}
+
+// A DELAY past the wrap of the tick count sleeps until the test's clock reaches it, and no longer.
+TEST_F(WindowRunTest, ADelayWaitsForTheTestsClockAcrossTheWrap) {
+  TFixedTicks ticks(0xFFFFFF00u);
+  TTimedClient client(ticks, 1000);
+  client.FPerCommand = 0;
+  Compile({"DELAY 512", "A = 1"});
+  TWindowRun run(client, context, closed);
+  run.Start();
+  // The DELAY starts at 0xFFFFFF00; the clock goes to 0xFFFFFFFF, then to 0xFF, still a millisecond before it.
+  for (uint32_t step : {0u, 0xFFu, 0x100u}) {
+    ticks.Advance(step);
+    QElapsedTimer slept;
+    slept.start();
+    while (slept.elapsed() < 120) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(run.Running());
+    EXPECT_EQ(context->DelayUntil, 0x100u);
+  }
+  ticks.Advance(1);
+  AwaitEnd(run);
+  EXPECT_TRUE(client.Ended);
+  EXPECT_EQ(context->Prog->LineIndex, 2);
+}
+
+}  // namespace
