@@ -8,6 +8,7 @@ namespace platform {
 namespace {
 
 TickSource source = nullptr;
+TFineReading fineReading = TFineReading::FollowsTicks;
 // The replaced clock's ticks as a count that does not wrap: the last ticks read, and the milliseconds they
 // stand for, which start 2^32 ms in so that a test's clock may also step back.
 uint32_t sourceTicks = 0;
@@ -27,7 +28,7 @@ uint32_t GetTickCount() {
 }
 
 uint64_t MonotonicNanoseconds() {
-  if (!source) return SteadyNanoseconds();
+  if (!source || fineReading == TFineReading::Monotonic) return SteadyNanoseconds();
   const uint32_t ticks = source();
   sourceMilliseconds += static_cast<int64_t>(static_cast<int32_t>(ticks - sourceTicks));
   sourceTicks = ticks;
@@ -36,8 +37,9 @@ uint64_t MonotonicNanoseconds() {
 
 int32_t TicksUntil(uint32_t deadline) { return static_cast<int32_t>(deadline - GetTickCount()); }
 
-void SetTickSource(TickSource replacement) {
+void SetTickSource(TickSource replacement, TFineReading fine) {
   source = replacement;
+  fineReading = fine;
   if (!source) return;
   sourceTicks = source();
   sourceMilliseconds = (uint64_t{1} << 32) + sourceTicks;

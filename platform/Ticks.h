@@ -16,8 +16,11 @@ uint64_t MonotonicNanoseconds();
 int32_t TicksUntil(uint32_t deadline);
 
 // Tests replace the clock with a tick count of their own, which then steers both readings (the finer one
-// follows the ticks, carried across their wrap); nullptr restores the monotonic clock.
+// follows the ticks, carried across their wrap); nullptr restores the monotonic clock. A clock whose ticks
+// move a step per command, as a headless runner's does, keeps the finer reading on the monotonic clock, or a
+// time slice would hold only a few commands.
 using TickSource = uint32_t (*)();
-void SetTickSource(TickSource source);
+enum class TFineReading : uint8_t { FollowsTicks, Monotonic };
+void SetTickSource(TickSource source, TFineReading fine = TFineReading::FollowsTicks);
 
 }  // namespace platform

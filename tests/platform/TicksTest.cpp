@@ -24,6 +24,24 @@ TEST(Ticks, AReplacedClockSteersBothReadingsAndTheMonotonicOneComesBack) {
   EXPECT_LE(static_cast<uint32_t>(static_cast<uint32_t>(fine / 1'000'000) - a), static_cast<uint32_t>(b - a));
 }
 
+uint32_t frozenTicks = 5000;
+uint32_t FrozenClock() { return frozenTicks; }
+
+// A runner's clock that steps per command steers the ticks alone: its slices are measured on the monotonic clock.
+TEST(Ticks, AClockOfTicksAloneLeavesTheFineReadingMonotonic) {
+  platform::SetTickSource(FrozenClock, platform::TFineReading::Monotonic);
+  EXPECT_EQ(platform::GetTickCount(), 5000u);
+  const uint64_t before = platform::MonotonicNanoseconds();
+  uint64_t after = before;
+  while (after == before) after = platform::MonotonicNanoseconds();  // it moves though the ticks stand still
+  EXPECT_GT(after, before);
+  EXPECT_EQ(platform::GetTickCount(), 5000u);
+  platform::SetTickSource(nullptr);
+  platform::SetTickSource(FrozenClock);  // the default again: the fine reading follows the ticks
+  EXPECT_EQ(platform::MonotonicNanoseconds(), platform::MonotonicNanoseconds());
+  platform::SetTickSource(nullptr);
+}
+
 // The signed distance holds across the wrap: a deadline is ahead while less than 2^31 ms lie before it.
 TEST(Ticks, TicksUntilADeadlineIsItsSignedDistanceAcrossTheWrap) {
   struct TCase {

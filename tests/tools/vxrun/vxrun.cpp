@@ -109,7 +109,7 @@ Run:
   --max-steps N           stop after N calls of the command step (exit 3)
   --resume-stop           after STOP, log it and go on with the next command
   The run is stepped as the windows step theirs: commands back to back in time slices from the event loop,
-  the slices measured on the run's clock.
+  the slices measured on the monotonic clock.
   --real-clock            use the monotonic clock; by default a virtual clock runs 1 ms per step and
                           jumps to the deadline of a pending DELAY
   --clock-start N         first tick of the virtual clock (default 1000)
@@ -1161,7 +1161,7 @@ int main(int argc, char** argv) {
   receiver = &host;
   if (!options.RealClock) {
     virtualTicks = options.ClockStart;
-    platform::SetTickSource(VirtualClock);
+    platform::SetTickSource(VirtualClock, platform::TFineReading::Monotonic);
   }
   std::vector<uint8_t> params;
   if (options.HasParams) params = BuildParams(options);
