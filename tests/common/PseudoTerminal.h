@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <string>
 #include <string_view>
+#include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 class TPseudoTerminal {
@@ -49,5 +51,33 @@ class TPseudoTerminal {
 
   void WriteMaster(std::string_view bytes) const {
     EXPECT_EQ(::write(Master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // What the far end receives of count bytes while write runs. Should the port's output stand still (an XOFF
+  // obeyed), the far end sends an XON after 5 s, so that the test fails instead of hanging.
+  template <typename TWrite>
+  std::string ReceiveWhile(size_t count, TWrite write) const {
+    std::string got;
+    std::thread receiver([&] {
+      got = ReadMaster(count);
+      if (got.size() < count) WriteMaster("\x11");
+    });
+    write();
+    receiver.join();
+    return got;
+  }
+
+  // Drops what is on its way in either direction between the port and the far end, so that what one case
+  // of a test left behind does not fail the next.
+  void Flush(int port) const {
+    ::tcflush(port, TCIOFLUSH);
+    ::tcflush(Master, TCIOFLUSH);
+  }
+
+  // The settings of the port's side, whether or not the port is open.
+  termios SlaveSettings() const {
+    termios t{};
+    EXPECT_EQ(::tcgetattr(Master, &t), 0);
+    return t;
   }
 };
