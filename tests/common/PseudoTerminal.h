@@ -36,13 +36,16 @@ class TPseudoTerminal {
   }
 
   // What the far end receives: up to count bytes, waiting at most 5 s for them.
-  std::string ReadMaster(size_t count) const {
+  std::string ReadMaster(size_t count) const { return ReadWaiting(Master, count); }
+
+  // Up to count bytes of either end, waiting at most 5 s for them.
+  static std::string ReadWaiting(int fd, size_t count) {
     std::string got;
     while (got.size() < count) {
-      pollfd waiting{Master, POLLIN, 0};
+      pollfd waiting{fd, POLLIN, 0};
       if (::poll(&waiting, 1, 5000) <= 0) break;
       char buffer[256];
-      ssize_t n = ::read(Master, buffer, std::min(sizeof buffer, count - got.size()));
+      ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, count - got.size()));
       if (n <= 0) break;
       got.append(buffer, static_cast<size_t>(n));
     }
@@ -81,3 +84,10 @@ class TPseudoTerminal {
     return t;
   }
 };
+
+// The bytes first to last, in order.
+inline std::string ByteRange(int first, int last) {
+  std::string bytes;
+  for (int c = first; c <= last; ++c) bytes.push_back(static_cast<char>(c));
+  return bytes;
+}

@@ -405,12 +405,6 @@ TEST_F(ComPort, UnreadableModeTextFailsAndChangesNothing) {
   }
 }
 
-std::string ByteRange(int first, int last) {
-  std::string bytes;
-  for (int c = first; c <= last; ++c) bytes.push_back(static_cast<char>(c));
-  return bytes;
-}
-
 // Bytes that a terminal's line discipline would change, each sent by the device and read back with READ$,
 // then written with WRITE. READ$ gives the lines between line feeds (a 0 byte ends one as well).
 const struct {

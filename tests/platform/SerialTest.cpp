@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <termios.h>
 
 using namespace platform;
@@ -249,12 +248,6 @@ TEST(SerialApplyTo, AFileIsNoTerminal) {
   CloseFile(fd);
 }
 
-std::string ByteRange(int first, int last) {
-  std::string bytes;
-  for (int c = first; c <= last; ++c) bytes.push_back(static_cast<char>(c));
-  return bytes;
-}
-
 // Bytes that a terminal's line discipline would change, drop or act on.
 const std::pair<const char*, std::string> LineBytes[] = {
     {"every byte", ByteRange(0, 255)},
@@ -272,18 +265,7 @@ class SerialLine : public testing::Test {
   void TearDown() override { CloseFile(Port); }
 
   // What the port receives: count bytes, waiting at most 5 s for them.
-  std::string ReadPort(size_t count) const {
-    std::string got;
-    while (got.size() < count) {
-      pollfd waiting{Port, POLLIN, 0};
-      if (::poll(&waiting, 1, 5000) <= 0) break;
-      char buffer[256];
-      long n = ReadFile(Port, buffer, std::min(sizeof buffer, count - got.size()));
-      if (n <= 0) break;
-      got.append(buffer, static_cast<size_t>(n));
-    }
-    return got;
-  }
+  std::string ReadPort(size_t count) const { return TPseudoTerminal::ReadWaiting(Port, count); }
 
   // Each case from the device to the port, then back. An echo of what the port received would reach the
   // device before the bytes written, and an XOFF obeyed would hold them back.
