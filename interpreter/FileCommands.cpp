@@ -122,7 +122,8 @@ void ExecSetupComPort(TExecute& e) {
     SetError(e, erInvalidArgument, 1);
     return;
   }
-  platform::ApplySerialMode(file->Handle, mode);  // fails unnoticed on a name that is no port
+  // Fails unnoticed on a name that is no port, and on a port that refuses the settings, which it then keeps.
+  platform::ApplySerialMode(file->Handle, mode);
   e.Prog->NextCommand();
 }
 

@@ -1,5 +1,6 @@
 // FileHandle: the POSIX file calls behind the program's files and serial ports.
 #include "FileHandle.h"
+#include "Serial.h"
 
 #include "SystemCalls.h"
 
@@ -74,7 +75,7 @@ bool TryLock(int fd, int operation) {
 bool TakeShare(int fd, int mode, const struct stat& st) {
   if (S_ISREG(st.st_mode)) return TryLock(fd, mode == 1 ? LOCK_SH : LOCK_EX);
   if (!S_ISCHR(st.st_mode) || ::isatty(fd) != 1) return true;  // devices and pipes are not shared out
-  if (!TryLock(fd, LOCK_EX)) return false;
+  if (!TryLock(fd, LOCK_EX) || !MakeRaw(fd)) return false;
   ::ioctl(fd, TIOCEXCL);
   return true;
 }

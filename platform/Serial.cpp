@@ -1,6 +1,9 @@
 // Serial: the device-control mode text of serial ports, read and applied with termios.
 #include "Serial.h"
 
+#include "SystemCalls.h"
+
+#include <cerrno>
 #include <charconv>
 #include <sys/ioctl.h>
 
@@ -175,6 +178,40 @@ size_t DevicePrefix(std::string_view text) {
   return end == text.size() || IsBlank(text[end]) ? end : 0;
 }
 
+// The settings of the raw line, as a mask of bits that must be off and the bits that must then be on.
+constexpr tcflag_t RawInputOff =
+    IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IXON | IXOFF | IXANY | IMAXBEL | INPCK;
+constexpr tcflag_t RawOutputOff = OPOST | OLCUC | ONLCR | OCRNL | ONOCR | ONLRET | OFILL;
+constexpr tcflag_t RawLocalOff =
+    ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT | ECHOKE | ICANON | ISIG | IEXTEN | XCASE;
+constexpr tcflag_t RawControlMask = CSIZE | PARENB | CRTSCTS | CREAD | CLOCAL;
+constexpr tcflag_t RawControlOn = CS8 | CREAD | CLOCAL;
+
+void SetRawTermios(termios& settings) {
+  settings.c_iflag &= ~RawInputOff;
+  settings.c_oflag &= ~RawOutputOff;
+  settings.c_lflag &= ~RawLocalOff;
+  settings.c_cflag = (settings.c_cflag & ~(RawControlMask | PARODD | CMSPAR)) | RawControlOn;
+  // The line reader waits with poll() for each byte, then takes it.
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+}
+
+// A driver may accept settings and yet keep some of its own; tcsetattr() then reports success.
+bool IsRaw(const termios& settings) {
+  return (settings.c_iflag & RawInputOff) == 0 && (settings.c_oflag & RawOutputOff) == 0 &&
+         (settings.c_lflag & RawLocalOff) == 0 && (settings.c_cflag & RawControlMask) == RawControlOn &&
+         settings.c_cc[VMIN] == 1 && settings.c_cc[VTIME] == 0;
+}
+
+bool SetTerminal(int fd, const termios& settings) {
+  int result;
+  do {
+    result = Sys().Tcsetattr(fd, TCSANOW, &settings);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
 }  // namespace
 
 bool ParseSerialMode(std::string_view text, TSerialMode& mode) {
@@ -196,14 +233,6 @@ bool ParseSerialMode(std::string_view text, TSerialMode& mode) {
 }
 
 void SetSerialTermios(termios& settings, const TSerialMode& mode) {
-  // Raw: bytes pass unchanged both ways, nothing is echoed, and reads do not wait for the carrier line.
-  settings.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXANY);
-  settings.c_oflag &= ~OPOST;
-  settings.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  settings.c_cflag |= CREAD | CLOCAL;
-  settings.c_cc[VMIN] = 1;
-  settings.c_cc[VTIME] = 0;
-
   if (mode.Baud) {
     speed_t speed = FindRate(*mode.Baud)->Speed;
     ::cfsetispeed(&settings, speed);
@@ -253,11 +282,23 @@ void SetSerialTermios(termios& settings, const TSerialMode& mode) {
   }
 }
 
+bool MakeRaw(int fd) {
+  termios old{};
+  if (::tcgetattr(fd, &old) != 0) return false;
+  termios raw = old;
+  SetRawTermios(raw);
+  if (!SetTerminal(fd, raw)) return false;
+  termios now{};
+  if (::tcgetattr(fd, &now) == 0 && IsRaw(now)) return true;
+  SetTerminal(fd, old);
+  return false;
+}
+
 bool ApplySerialMode(int fd, const TSerialMode& mode) {
   termios settings{};
   if (::tcgetattr(fd, &settings) != 0) return false;
   SetSerialTermios(settings, mode);
-  bool applied = ::tcsetattr(fd, TCSANOW, &settings) == 0;
+  if (!SetTerminal(fd, settings)) return false;
 
   // A pseudo-terminal has no modem lines; the request then fails unnoticed.
   int raise = 0;
@@ -266,7 +307,7 @@ bool ApplySerialMode(int fd, const TSerialMode& mode) {
   if (mode.Rts != TModemLine::Unchanged) (mode.Rts == TModemLine::On ? raise : drop) |= TIOCM_RTS;
   if (raise != 0) ::ioctl(fd, TIOCMBIS, &raise);
   if (drop != 0) ::ioctl(fd, TIOCMBIC, &drop);
-  return applied;
+  return true;
 }
 
 std::string DevicePath(std::string_view name) {

@@ -32,11 +32,17 @@ struct TSerialMode {
 // then holds no meaning.
 bool ParseSerialMode(std::string_view text, TSerialMode& mode);
 
-// Raw mode and what mode names, written into terminal settings.
+// What mode names, written into terminal settings; everything else stays as it is.
 void SetSerialTermios(termios& settings, const TSerialMode& mode);
 
-// Puts the terminal into raw mode and changes what mode names. False when fd is not a terminal or the
-// terminal refuses the settings.
+// Gives a terminal the line of a serial port: every byte passes unchanged both ways (no echo, no line
+// editing, no CR/LF mapping, no XON/XOFF, no signals, 8 data bits without parity), the receiver is on and the
+// modem lines are ignored; speed and stop bits stay. A read waits for one byte at least. False, with the old
+// settings kept, when the terminal refuses or keeps part of its old line.
+bool MakeRaw(int fd);
+
+// Changes what mode names on top of the terminal's current settings. False, with the settings and the modem
+// lines as they were, when fd is not a terminal or the terminal refuses the settings.
 bool ApplySerialMode(int fd, const TSerialMode& mode);
 
 // The device path of a port name: "COMn" (any case, n >= 1) is "/dev/ttyS(n-1)"; any other name is itself.

@@ -1,5 +1,6 @@
 // Tests of the file and serial-port commands and the words EOF and READ$, run as small programs.
 #include "Execute.h"
+#include "FailingCalls.h"
 #include "PseudoTerminal.h"
 #include "TempDir.h"
 
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -401,6 +403,109 @@ TEST_F(ComPort, UnreadableModeTextFailsAndChangesNothing) {
     EXPECT_EQ(cfgetospeed(&t), B9600);
     EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
   }
+}
+
+// Bytes that a terminal's line discipline would change, each sent by the device and read back with READ$,
+// then written with WRITE. READ$ gives the lines between line feeds (a 0 byte ends one as well).
+const struct {
+  const char* Name;
+  std::string Bytes;
+  std::vector<std::string> Lines;
+} PortBytes[] = {
+    {"every byte", ByteRange(0, 255) + "\n", {"", ByteRange(1, 9), ByteRange(11, 255)}},
+    {"a CR stays", "ab\r cd\n", {"ab\r cd"}},
+    {"CR LF", "first\r\nsecond\r\n", {"first\r", "second\r"}},
+    {"a LF alone", "x\ny", {"x", "y"}},
+    {"XOFF and XON", "\x13\x13 \x11\x11\n", {"\x13\x13 \x11\x11"}},
+};
+
+// Opened and before any SETUPCOMPORT, and after mode texts that do not name the flow control, the port
+// passes every byte both ways. An echo of what the port received would reach the device before the bytes
+// of the WRITE; a device's XOFF obeyed would hold the WRITE back.
+TEST_F(ComPort, BytesPassUnchangedBothWays) {
+  for (const char* text : {"", "baud=38400 parity=N data=8 stop=1", "9600,n,8,1"}) {
+    SCOPED_TRACE(text);
+    ResetRunContext(e);
+    ASSERT_TRUE(e.VarStack->SetStrVar("P$", 0, nullptr, Pty.SlavePath));
+    ASSERT_EQ(Run({"OPENWRITE(P$)"}), 1);
+    if (*text != '\0') {
+      ASSERT_EQ(Run({"SETUPCOMPORT(P$, \"" + std::string(text) + "\")"}), 1);
+    }
+    for (const auto& c : PortBytes) {
+      SCOPED_TRACE(c.Name);
+      Pty.Flush((*e.Files)[0].Handle);
+      Pty.WriteMaster(c.Bytes);
+      for (const std::string& line : c.Lines) {
+        ASSERT_EQ(Run({"A$ = READ$(P$)"}), 1);
+        EXPECT_EQ(Str("A$"), line);
+      }
+      ASSERT_TRUE(e.VarStack->SetStrVar("B$", 0, nullptr, c.Bytes));
+      EXPECT_EQ(Pty.ReceiveWhile(c.Bytes.size(), [&] { EXPECT_EQ(Run({"WRITE(P$, B$)"}), 1); }), c.Bytes);
+    }
+  }
+}
+
+// A mode text changes what it names and nothing else: the flow control stays as the last text that named it
+// left it, and the line stays raw.
+TEST_F(ComPort, SetupChangesOnlyWhatItNames) {
+  const struct {
+    const char* Text;
+    bool Xon;
+  } steps[] = {
+      {"baud=38400 parity=N data=8 stop=1", false},
+      {"xon=on", true},
+      {"baud=38400 parity=N data=8 stop=1", true},
+      {"19200,n,8,1,x", true},
+      {"dtr=on rts=on", true},
+      {"9600,n,8,1", false},  // the short form without its flow field turns the flow control off
+  };
+  ASSERT_EQ(Run({"OPENWRITE(" + Port + ")"}), 1);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Text);
+    ASSERT_EQ(Run({"SETUPCOMPORT(" + Port + ", \"" + step.Text + "\")"}), 1);
+    termios t = Settings();
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF), step.Xon ? IXON | IXOFF : 0u);
+    EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG), 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+  }
+}
+
+// A port that refuses its raw line is not opened at all: "Cannot open the file", no entry, and the terminal
+// as it was.
+TEST_F(ComPort, APortThatRefusesItsRawLineIsNotOpened) {
+  const tcflag_t echo = Pty.SlaveSettings().c_lflag & (ECHO | ICANON);
+  {
+    TFailingCalls f;
+    f.Tcsetattr.Error = EIO;
+    for (const char* open : {"OPENREAD", "OPENWRITE"}) {
+      SCOPED_TRACE(open);
+      ExpectError({std::string(open) + "(" + Port + ")"}, erCannotOpenFile, 0);
+      EXPECT_EQ(ErrorText(e), "Error 33: Cannot open the file");
+      EXPECT_EQ(e.Files->Count(), 0u);
+    }
+  }
+  EXPECT_EQ(Pty.SlaveSettings().c_lflag & (ECHO | ICANON), echo);
+  ASSERT_EQ(Run({"OPENWRITE(" + Port + ") : WRITE(" + Port + ", \"at\" + NL$)"}), 1);
+  EXPECT_EQ(Pty.ReadMaster(3), "at\n");
+}
+
+// The port's answer to the settings is not looked at: a refused SETUPCOMPORT goes on, and the port keeps the
+// settings it had.
+TEST_F(ComPort, ARefusedSetupGoesOnWithThePortAsItWas) {
+  ASSERT_EQ(Run({"OPENWRITE(" + Port + ") : SETUPCOMPORT(" + Port + ", \"baud=9600\")"}), 1);
+  {
+    TFailingCalls f;
+    f.Tcsetattr.Error = EINVAL;
+    EXPECT_EQ(Run({"SETUPCOMPORT(" + Port + ", \"baud=1200 xon=on stop=2\") : WRITE(" + Port + ", \"ok\")"}), 1);
+    ExpectError({"SETUPCOMPORT(" + Port + ", \"baud=1201\")"}, erInvalidArgument, 0);
+    EXPECT_EQ(ErrorText(e), "Error 29: Invalid argument");
+  }
+  termios t = Settings();
+  EXPECT_EQ(cfgetospeed(&t), B9600);
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
+  EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
+  EXPECT_EQ(Pty.ReadMaster(2), "ok");
 }
 
 TEST_F(ComPort, SetupOfAFileIsNoError) {

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -175,11 +174,7 @@ TEST_F(Files, CloseAllFilesClosesEveryHandle) {
 TEST_F(Files, PortReadReturnsAtTheLineFeedOrAfterASilence) {
   TPseudoTerminal pty;
   ASSERT_TRUE(List.Open(pty.SlavePath, 2));
-  TFile& port = Only();
-  termios raw{};
-  ASSERT_EQ(::tcgetattr(port.Handle, &raw), 0);
-  ::cfmakeraw(&raw);
-  ASSERT_EQ(::tcsetattr(port.Handle, TCSANOW, &raw), 0);
+  TFile& port = Only();  // raw from its open: nothing else is set
 
   pty.WriteMaster("first\r\nsecond\nrest");
   EXPECT_EQ(port.ReadLine(10000), "first\r");

@@ -1,4 +1,6 @@
-// Tests of the serial-port mode text: what it reads, what it refuses, and what reaches the terminal.
+// Tests of the serial-port mode text: what it reads, what it refuses, and what reaches the terminal; and of
+// the raw line that a port has from its open.
+#include "FailingCalls.h"
 #include "FileHandle.h"
 #include "PseudoTerminal.h"
 #include "Serial.h"
@@ -183,7 +185,6 @@ class SerialApply : public testing::Test {
 
 // A pseudo-terminal always keeps 8 data bits and no parity; the rest of the settings reach it.
 TEST_F(SerialApply, SpeedStopBitsAndFlowReachTheTerminal) {
-  ASSERT_TRUE(Apply("xon=off"));  // a new terminal starts with XON/XOFF on
   for (const TApplyCase& c : ApplyCases) {
     SCOPED_TRACE(c.Text);
     EXPECT_TRUE(Apply(c.Text));
@@ -216,6 +217,28 @@ TEST_F(SerialApply, TerminalBecomesRaw) {
   EXPECT_EQ(std::string(got, 4), "x\ry\n");
 }
 
+// A refused setting leaves the line as it was, and an interrupted one is made again.
+TEST_F(SerialApply, ARefusedSettingChangesNothing) {
+  ASSERT_TRUE(Apply("baud=9600"));
+  {
+    TFailingCalls f;
+    f.Tcsetattr.Error = EINVAL;
+    EXPECT_FALSE(Apply("baud=1200 xon=on stop=2"));
+  }
+  termios t = Settings();
+  EXPECT_EQ(cfgetospeed(&t), B9600);
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
+  EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
+
+  TFailingCalls f;
+  f.Tcsetattr.Error = EINTR;
+  f.Tcsetattr.Times = 1;
+  EXPECT_TRUE(Apply("baud=1200 xon=on"));
+  t = Settings();
+  EXPECT_EQ(cfgetospeed(&t), B1200);
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF), IXON | IXOFF);
+}
+
 TEST(SerialApplyTo, AFileIsNoTerminal) {
   int fd = OpenFile("/dev/null", 2);
   ASSERT_GE(fd, 0);
@@ -223,6 +246,130 @@ TEST(SerialApplyTo, AFileIsNoTerminal) {
   ASSERT_TRUE(ParseSerialMode("baud=9600", mode));
   EXPECT_FALSE(ApplySerialMode(fd, mode));
   CloseFile(fd);
+}
+
+// Bytes that a terminal's line discipline would change, drop or act on.
+const std::pair<const char*, std::string> LineBytes[] = {
+    {"every byte", ByteRange(0, 255)},
+    {"CR inside a line and before LF", "ab\r cd\r\n"},
+    {"LF alone", "x\ny"},
+    {"XOFF and XON", "\x13\x13 \x11\x11"},
+    {"line editing and signal characters", "\x03\x04\x08\x0f\x12\x15\x16\x17\x1a\x1c\x7f\xff\x00"},
+};
+
+class SerialLine : public testing::Test {
+ protected:
+  TPseudoTerminal Pty;
+  int Port = -1;
+
+  void TearDown() override { CloseFile(Port); }
+
+  // What the port receives: count bytes, waiting at most 5 s for them.
+  std::string ReadPort(size_t count) const { return TPseudoTerminal::ReadWaiting(Port, count); }
+
+  // Each case from the device to the port, then back. An echo of what the port received would reach the
+  // device before the bytes written, and an XOFF obeyed would hold them back.
+  void ExpectBytesPass() const {
+    for (const auto& [name, bytes] : LineBytes) {
+      SCOPED_TRACE(name);
+      Pty.Flush(Port);
+      Pty.WriteMaster(bytes);
+      EXPECT_EQ(ReadPort(bytes.size()), bytes);
+      EXPECT_EQ(Pty.ReceiveWhile(bytes.size(), [&] { EXPECT_TRUE(WriteAll(Port, bytes.data(), bytes.size())); }),
+                bytes);
+    }
+  }
+};
+
+// The raw line changes only what makes bytes pass: speed, stop bits and the hang-up on close stay.
+TEST_F(SerialLine, APortIsRawFromItsOpenInEitherMode) {
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    termios old = Pty.SlaveSettings();
+    ::cfsetispeed(&old, B1200);
+    ::cfsetospeed(&old, B1200);
+    old.c_cflag |= CSTOPB | HUPCL | PARENB | CRTSCTS;
+    old.c_cflag &= ~CLOCAL;
+    old.c_iflag |= IXON | IXOFF | ICRNL | ISTRIP | PARMRK | INPCK;
+    ASSERT_EQ(::tcsetattr(Pty.Master, TCSANOW, &old), 0);
+
+    Port = OpenFile(Pty.SlavePath, mode);
+    ASSERT_GE(Port, 0);
+    termios t = Pty.SlaveSettings();
+    EXPECT_EQ(t.c_lflag & (ECHO | ECHONL | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF | IXANY | ISTRIP | PARMRK | INPCK), 0u);
+    EXPECT_EQ(t.c_oflag & (OPOST | ONLCR), 0u);
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CRTSCTS | CREAD | CLOCAL), tcflag_t{CS8 | CREAD | CLOCAL});
+    EXPECT_EQ(t.c_cc[VMIN], 1);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+    EXPECT_EQ(cfgetospeed(&t), B1200);
+    EXPECT_EQ(cfgetispeed(&t), B1200);
+    EXPECT_EQ(t.c_cflag & (CSTOPB | HUPCL), tcflag_t{CSTOPB | HUPCL});
+
+    Pty.WriteMaster("ab\r\x11\x13\n");
+    EXPECT_EQ(ReadPort(6), "ab\r\x11\x13\n");
+    CloseFile(Port);
+    Port = -1;
+  }
+}
+
+// Before any mode text, and after texts that do not name the flow control, no byte is changed or held back.
+TEST_F(SerialLine, BytesPassUnchangedBothWays) {
+  Port = OpenFile(Pty.SlavePath, 2);
+  ASSERT_GE(Port, 0);
+  ExpectBytesPass();
+  for (const char* text : {"baud=38400 parity=N data=8 stop=1", "9600,n,8,1", "xon=on xon=off", ""}) {
+    SCOPED_TRACE(text);
+    TSerialMode mode;
+    ASSERT_TRUE(ParseSerialMode(text, mode));
+    ASSERT_TRUE(ApplySerialMode(Port, mode));
+    ExpectBytesPass();
+  }
+}
+
+// A port whose raw line cannot be had is not opened, and the terminal keeps the settings it had.
+TEST_F(SerialLine, ARefusedRawLineRefusesTheOpen) {
+  const termios before = Pty.SlaveSettings();
+  auto expectUnchanged = [&] {
+    termios now = Pty.SlaveSettings();
+    EXPECT_EQ(now.c_iflag, before.c_iflag);
+    EXPECT_EQ(now.c_oflag, before.c_oflag);
+    EXPECT_EQ(now.c_lflag, before.c_lflag);
+    EXPECT_EQ(now.c_cflag, before.c_cflag);
+  };
+  for (int error : {EIO, EINVAL}) {
+    TFailingCalls f;
+    f.Tcsetattr.Error = error;
+    for (int mode : {1, 2}) EXPECT_EQ(OpenFile(Pty.SlavePath, mode), -1) << mode;
+  }
+  expectUnchanged();
+
+  // A terminal that takes the settings, reports success, and yet keeps XON/XOFF: the old line is put back.
+  TSystemCalls keeping = SystemOwnCalls();
+  keeping.Tcsetattr = [](int fd, int when, const termios* settings) {
+    termios kept = *settings;
+    kept.c_iflag |= IXON;
+    return SystemOwnCalls().Tcsetattr(fd, when, &kept);
+  };
+  SetSystemCalls(&keeping);
+  EXPECT_EQ(OpenFile(Pty.SlavePath, 2), -1);
+  SetSystemCalls(nullptr);
+  expectUnchanged();
+
+  // Nothing of the refused opens holds the port.
+  Port = OpenFile(Pty.SlavePath, 2);
+  ASSERT_GE(Port, 0);
+  ExpectBytesPass();
+}
+
+TEST_F(SerialLine, AnInterruptedRawSetupIsMadeAgain) {
+  TFailingCalls f;
+  f.Tcsetattr.Error = EINTR;
+  f.Tcsetattr.Times = 2;
+  Port = OpenFile(Pty.SlavePath, 2);
+  ASSERT_GE(Port, 0);
+  EXPECT_EQ(f.Tcsetattr.Calls, 3);
+  ExpectBytesPass();
 }
 
 }  // namespace
