@@ -4,8 +4,6 @@
 #include "Serial.h"
 
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -38,18 +36,6 @@ void OpenFile(TExecute& e, int32_t mode) {
   }
 }
 
-// A file that a delete must leave alone: a read-only one, or one held open by this program or another.
-bool MayNotRemove(TExecute& e, const std::string& path, const struct stat& target) {
-  if ((target.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0 || platform::HeldOpen(path)) return true;
-  for (const auto& file : e.Files->Items) {
-    struct stat open {};
-    if (file->Handle != NoHandle && ::fstat(file->Handle, &open) == 0 && open.st_dev == target.st_dev &&
-        open.st_ino == target.st_ino)
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // OPENREAD(name)
@@ -74,28 +60,24 @@ void ExecWrite(TExecute& e) {
 void ExecRemoveFile(TExecute& e) {
   std::string name = EvalStrArg(e);
   if (e.ErrorCode != 0) return;
-  std::string path = platform::DevicePath(name);
-  struct stat target {};
-  if (::stat(path.c_str(), &target) != 0 || S_ISDIR(target.st_mode)) {
-    e.Prog->NextCommand();
-    return;
-  }
-  // A device or pipe is not a file to delete, as a port name never is.
-  if (!S_ISREG(target.st_mode) || MayNotRemove(e, path, target) || ::unlink(path.c_str()) != 0) {
+  if (platform::RemoveFile(platform::DevicePath(name)) == platform::TRemoved::Refused) {
     SetError(e, erUnableToRemove, 1);
     return;
   }
   e.Prog->NextCommand();
 }
 
-// CLOSE(name)
+// CLOSE(name): a close that may have lost written bytes is a failed write.
 void ExecClose(TExecute& e) {
   std::string name = EvalStrArg(e);
   if (e.ErrorCode != 0) return;
-  if (e.Files->Close(name)) {
-    e.Prog->NextCommand();
-  } else {
+  bool written = true;
+  if (!e.Files->Close(name, &written)) {
     SetError(e, erFileNotOpened, 1);
+  } else if (!written) {
+    SetError(e, erUnableToWrite, 1);
+  } else {
+    e.Prog->NextCommand();
   }
 }
 

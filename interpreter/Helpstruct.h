@@ -68,6 +68,8 @@ struct TFile {
   std::string ReadLine(size_t max);
   // Writes every byte at the current position; false when not in mode 2 or the write fails.
   bool Write(const char* bytes, size_t count);
+  // Closes the handle; false when the system reports that bytes written in mode 2 may be lost.
+  bool Close();
 };
 
 class TFileList {
@@ -78,7 +80,9 @@ class TFileList {
   TFile& operator[](size_t i) { return *Items[i]; }
   int32_t Find(std::string_view name) const;
   bool Open(std::string_view name, int32_t mode);
-  bool Close(std::string_view name);
+  // False when the name is not open; written, when given, becomes false when the close may have lost
+  // written bytes (the record is gone all the same).
+  bool Close(std::string_view name, bool* written = nullptr);
 };
 
 void CloseAllFiles(TFileList& list);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -38,16 +39,22 @@ std::string ReadStreamLine(int handle, size_t max) {
 
 }  // namespace
 
-TFile::~TFile() {
-  platform::CloseFile(Handle);
+TFile::~TFile() { Close(); }
+
+bool TFile::Close() {
+  const bool kept = platform::CloseFile(Handle) || Mode != 2;
   Handle = NoHandle;
+  return kept;
 }
 
 bool TFile::Open(std::string_view name, int32_t mode) {
   Name = platform::AnsiUpperCase(name);
   Mode = mode;
   platform::CloseFile(Handle);
-  Handle = platform::OpenFile(platform::DevicePath(name), mode);
+  // A port's name opens its device, which is never created; a name that the platform cannot take as a
+  // path (a 0 byte in it) opens nothing.
+  const std::optional<std::string> port = platform::PortDevice(name);
+  Handle = platform::OpenFile(port.value_or(std::string(name)), mode, !port);
   return Handle != NoHandle;
 }
 
@@ -61,8 +68,7 @@ std::string TFile::ReadLine(size_t max) {
   char chunk[ReadChunk];
   while (line.size() < max) {
     size_t want = std::min(ReadChunk, max - line.size());
-    ssize_t got = ::pread(Handle, chunk, want, static_cast<off_t>(start + static_cast<int64_t>(consumed)));
-    if (got < 0 && errno == EINTR) continue;
+    const long got = platform::ReadFileAt(Handle, chunk, want, start + static_cast<int64_t>(consumed));
     if (got <= 0) break;
     size_t used = 0;
     while (used < static_cast<size_t>(got) && !EndsLine(chunk[used])) ++used;
@@ -97,9 +103,11 @@ bool TFileList::Open(std::string_view name, int32_t mode) {
   return true;
 }
 
-bool TFileList::Close(std::string_view name) {
+bool TFileList::Close(std::string_view name, bool* written) {
   int32_t index = Find(name);
   if (index < 0) return false;
+  const bool kept = Items[static_cast<size_t>(index)]->Close();
+  if (written != nullptr) *written = kept;
   Items.erase(Items.begin() + index);
   return true;
 }

@@ -36,6 +36,7 @@ std::string OpenerCommand() {
 // short-lived child here leaves no zombie, and the opener, now a child of init, is never ours to reap. No
 // thread is left behind that could outlive the plug-in's code when the host unloads it.
 bool ShellOpen(const std::string& text) {
+  if (text.find('\0') != std::string::npos) return false;  // its arguments would end at the 0 byte
   std::string opener = OpenerCommand();
   char setsid[] = "setsid";
   char fork[] = "--fork";

@@ -15,15 +15,6 @@
 namespace platform {
 namespace {
 
-template <typename Call>
-auto Retrying(Call call) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
-
 // The file that a chain of symbolic links leads to (it need not exist yet); path itself when it is no link.
 std::string FollowLinks(std::string path) {
   std::error_code failed;

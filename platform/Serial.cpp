@@ -310,11 +310,16 @@ bool ApplySerialMode(int fd, const TSerialMode& mode) {
   return true;
 }
 
-std::string DevicePath(std::string_view name) {
+std::optional<std::string> PortDevice(std::string_view name) {
+  constexpr std::string_view DeviceNamespace = "\\\\.\\";
+  const bool device = name.substr(0, DeviceNamespace.size()) == DeviceNamespace;
+  const std::string_view port = device ? name.substr(DeviceNamespace.size()) : name;
+  if (port.empty() || PortWord(port) != port.size()) return std::nullopt;
   uint32_t number = 0;
-  if (PortWord(name) != name.size() || !ReadNumber(name.substr(3), number) || number == 0)
-    return std::string(name);
-  return "/dev/ttyS" + std::to_string(number - 1);
+  if (ReadNumber(port.substr(3), number) && number != 0) return "/dev/ttyS" + std::to_string(number - 1);
+  return device ? std::optional<std::string>(std::string()) : std::nullopt;
 }
+
+std::string DevicePath(std::string_view name) { return PortDevice(name).value_or(std::string(name)); }
 
 }  // namespace platform

@@ -45,7 +45,12 @@ bool MakeRaw(int fd);
 // lines as they were, when fd is not a terminal or the terminal refuses the settings.
 bool ApplySerialMode(int fd, const TSerialMode& mode);
 
-// The device path of a port name: "COMn" (any case, n >= 1) is "/dev/ttyS(n-1)"; any other name is itself.
+// The device path of a port name: "COMn" and its device form "\\.\COMn" (any case, n >= 1) are
+// "/dev/ttyS(n-1)". The device form of a number that names no port (0, or too large) gives the empty path,
+// which opens nothing. Nothing for a name that is no port name.
+std::optional<std::string> PortDevice(std::string_view name);
+
+// The path to open for a name: its port's device, or the name itself.
 std::string DevicePath(std::string_view name);
 
 }  // namespace platform

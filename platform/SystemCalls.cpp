@@ -15,8 +15,9 @@ int OpenCall(const char* path, int flags, mode_t mode) { return ::open(path, fla
 int OpenAtCall(int folder, const char* path, int flags, mode_t mode) { return ::openat(folder, path, flags, mode); }
 
 const TSystemCalls OwnCalls{
-    OpenCall, OpenAtCall, ::read,  ::write,  ::fsync,  ::ftruncate, ::close,     ::rename,
-    ::linkat, ::unlink,   ::flock, ::fchown, ::fchmod, ::tcsetattr, ::lseek,     ::fstatat,
+    OpenCall,  OpenAtCall, ::read,   ::write,  ::fsync,    ::ftruncate, ::close,    ::rename,
+    ::linkat,  ::unlink,   ::flock,  ::fchown, ::fchmod,   ::tcsetattr, ::lseek,    ::fstatat,
+    ::pread,   ::access,   ::readlink, ::renameat2,
 };
 
 const TSystemCalls* InUse = &OwnCalls;

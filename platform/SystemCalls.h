@@ -2,6 +2,7 @@
 // put failing calls in their place (a full disk, an I/O error, a short write, an interrupted call).
 #pragma once
 
+#include <cerrno>
 #include <sys/types.h>
 
 struct stat;
@@ -26,6 +27,10 @@ struct TSystemCalls {
   int (*Tcsetattr)(int fd, int when, const termios* settings);
   off_t (*Lseek)(int fd, off_t offset, int whence);
   int (*FstatAt)(int folder, const char* path, struct stat* status, int flags);
+  ssize_t (*Pread)(int fd, void* buffer, size_t count, off_t offset);
+  int (*Access)(const char* path, int mode);
+  ssize_t (*Readlink)(const char* path, char* buffer, size_t size);
+  int (*RenameAt)(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
 };
 
 // The calls in use: the system's own, unless a test has put others in place.
@@ -36,5 +41,15 @@ const TSystemCalls& SystemOwnCalls();
 
 // Puts a table in place of the system's own calls; nullptr restores them. The table must outlive its use.
 void SetSystemCalls(const TSystemCalls* calls);
+
+// Makes a call again for as long as a signal interrupts it (-1 with EINTR).
+template <typename TCall>
+auto Retrying(TCall call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
 
 }  // namespace platform

@@ -5,9 +5,14 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <functional>
+#include <sys/stat.h>
+#include <utility>
 
 // Each call can be made to fail with an errno after a number of calls that succeed; Write can also be made
-// short (at most ShortWrite bytes a call). Only one lives at a time.
+// short (at most ShortWrite bytes a call), and Open fail only for some flags. A test can also run code of
+// its own inside a chosen call, before the call itself: another program that acts at that moment. Only one
+// lives at a time. Read stands for read and pread, Open for open and openat, Rename for both renames.
 class TFailingCalls {
  public:
   struct TFault {
@@ -15,16 +20,25 @@ class TFailingCalls {
     int After = 0;     // calls that succeed before the failures start
     int Times = -1;    // failures in a row, then the call succeeds again; -1 = for ever
     int Calls = 0;     // calls so far
+    std::function<void()> During;  // run once, inside the call numbered DuringCall (from 0)
+    int DuringCall = 0;
+    // Fails with error after that many calls succeed, times in a row (-1: for ever).
+    void Fail(int error, int after = 0, int times = -1) {
+      Error = error;
+      After = after;
+      Times = times;
+    }
     bool Fails() {
-      if (Error == 0) return false;
       const int n = Calls++;
-      return n >= After && (Times < 0 || n < After + Times);
+      if (During && n == DuringCall) std::exchange(During, nullptr)();
+      return Error != 0 && n >= After && (Times < 0 || n < After + Times);
     }
   };
 
   TFault Open, Read, Write, Fsync, Ftruncate, Close, Rename, LinkAt, Unlink, Flock, Fchown, Fchmod, Tcsetattr, Lseek,
-      FstatAt;
+      FstatAt, Access, Readlink;
   size_t ShortWrite = 0;  // 0 = whole writes
+  int OpenFlags = 0;      // not 0: only opens whose flags hold all of these count for Open
 
   TFailingCalls() {
     Active = this;
@@ -41,6 +55,8 @@ class TFailingCalls {
   static inline TFailingCalls* Active = nullptr;
   static const platform::TSystemCalls& Own() { return platform::SystemOwnCalls(); }
 
+  static bool Counted(int flags) { return (flags & Active->OpenFlags) == Active->OpenFlags; }
+
   template <typename Result>
   static bool Failed(TFault& fault, Result& result) {
     if (!fault.Fails()) return false;
@@ -56,11 +72,11 @@ class TFailingCalls {
 inline const platform::TSystemCalls TFailingCalls::Table{
       [](const char* path, int flags, mode_t mode) {
         int r;
-        return Failed(Active->Open, r) ? r : Own().Open(path, flags, mode);
+        return Counted(flags) && Failed(Active->Open, r) ? r : Own().Open(path, flags, mode);
       },
       [](int folder, const char* path, int flags, mode_t mode) {
         int r;
-        return Failed(Active->Open, r) ? r : Own().OpenAt(folder, path, flags, mode);
+        return Counted(flags) && Failed(Active->Open, r) ? r : Own().OpenAt(folder, path, flags, mode);
       },
       [](int fd, void* buffer, size_t count) {
         ssize_t r;
@@ -124,5 +140,21 @@ inline const platform::TSystemCalls TFailingCalls::Table{
       [](int folder, const char* path, struct stat* status, int flags) {
         int r;
         return Failed(Active->FstatAt, r) ? r : Own().FstatAt(folder, path, status, flags);
+      },
+      [](int fd, void* buffer, size_t count, off_t offset) {
+        ssize_t r;
+        return Failed(Active->Read, r) ? r : Own().Pread(fd, buffer, count, offset);
+      },
+      [](const char* path, int mode) {
+        int r;
+        return Failed(Active->Access, r) ? r : Own().Access(path, mode);
+      },
+      [](const char* path, char* buffer, size_t size) {
+        ssize_t r;
+        return Failed(Active->Readlink, r) ? r : Own().Readlink(path, buffer, size);
+      },
+      [](int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+        int r;
+        return Failed(Active->Rename, r) ? r : Own().RenameAt(fromFolder, from, toFolder, to, flags);
       },
 };

@@ -514,4 +514,173 @@ TEST_F(ComPort, SetupOfAFileIsNoError) {
   EXPECT_EQ(Dir.Read("plain.txt"), "ok");
 }
 
+// Names without a folder are taken in the current folder: the test's own, for as long as this lives.
+class TInFolder {
+ public:
+  explicit TInFolder(const std::string& folder) : Old(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~TInFolder() { std::filesystem::current_path(Old); }
+  TInFolder(const TInFolder&) = delete;
+  TInFolder& operator=(const TInFolder&) = delete;
+
+ private:
+  std::filesystem::path Old;
+};
+
+// Every name gets its command's answer, and none stops the process: a name that cannot be opened gives 33
+// and creates nothing, REMOVEFILE of it does nothing, the other commands find it not open (34). A port name
+// opens its device and never creates a file; a name that only looks like one is a plain file. A 0 byte
+// never lets a shorter name be opened or deleted.
+TEST_F(FileCommands, EveryNameGetsItsCommandsAnswer) {
+  TInFolder here(Dir.Path(""));
+  Dir.Write("a", "keep\n");
+  std::string deep;
+  while (deep.size() <= PATH_MAX) deep += "d/";
+  const struct {
+    std::string Name;     // the name's expression
+    const char* Created;  // the file that OPENWRITE creates, or nullptr when it is refused
+  } cases[] = {
+      {"\"\"", nullptr},
+      {"U$", nullptr},  // never set
+      {"\"a\" + CHR$(0)", nullptr},
+      {"\"a\" + CHR$(0) + \"b\"", nullptr},
+      {"CHR$(0)", nullptr},
+      {"\"COM999\"", nullptr},  // a port whose device is missing
+      {"\"\\\\.\\COM999\"", nullptr},
+      {"\"\\\\.\\COM0\"", nullptr},
+      {"\"\\\\.\\COM999999999999\"", nullptr},
+      {"\"" + std::string(NAME_MAX + 1, 'x') + "\"", nullptr},
+      {"\"" + deep + "f\"", nullptr},
+      {"\".\"", nullptr},
+      {"\"a/\"", nullptr},
+      {"\"COM\"", "COM"},
+      {"\"COM0\"", "COM0"},
+      {"\"COM999999999999\"", "COM999999999999"},
+      {"\"\\\\.\\COM\"", "\\\\.\\COM"},
+      {"\"c\" + CHR$(255) + \" \"", "c\xff "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name.substr(0, 40));
+    ResetRunContext(e);
+    const std::string& n = c.Name;
+    ExpectError({"OPENREAD(" + n + ")"}, erCannotOpenFile, 0);
+    if (c.Created != nullptr) {
+      ASSERT_EQ(Run({"OPENWRITE(" + n + ") : WRITE(" + n + ", \"x\") : SETFILEPOS(" + n + ", 0)",
+                     "R$ = READ$(" + n + ") : E = EOF(" + n + ") : SETUPCOMPORT(" + n + ", \"baud=9600\")",
+                     "CLOSE(" + n + ") : OPENREAD(" + n + ") : CLOSE(" + n + ")"}),
+                1);
+      EXPECT_EQ(Str("R$"), "x");
+      EXPECT_EQ(Num("E"), 1);
+      EXPECT_EQ(Dir.Read(c.Created), "x");
+      EXPECT_EQ(Run({"REMOVEFILE(" + n + ")"}), 1);
+    } else {
+      ExpectError({"OPENWRITE(" + n + ")"}, erCannotOpenFile, 0);
+      EXPECT_EQ(Run({"REMOVEFILE(" + n + ")"}), 1);
+      for (const std::string& line : {"WRITE(" + n + ", \"x\")", "SETFILEPOS(" + n + ", 0)", "A$ = READ$(" + n + ")",
+                                      "E = EOF(" + n + ")", "SETUPCOMPORT(" + n + ", \"baud=9600\")",
+                                      "CLOSE(" + n + ")"}) {
+        ExpectError({line}, erFileNotOpened, 0);
+      }
+    }
+    EXPECT_EQ(e.Files->Count(), 0u);
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"a"});
+    EXPECT_EQ(Dir.Read("a"), "keep\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists("/dev/ttyS998"));
+}
+
+// A system call that fails under a command: each command reports its own error, retries what was only
+// interrupted, and leaves what the file held.
+TEST_F(FileCommands, FailingSystemCallsGiveTheCommandsErrors) {
+  const struct {
+    const char* What;
+    const char* Before;  // run first, with the system's own calls
+    const char* Line;    // run with the failing calls
+    void (*Arrange)(TFailingCalls&);
+    int32_t Error;           // 0: the line runs to its end
+    const char* Contents;    // the file afterwards; nullptr: there is none
+    const char* A = "?";     // A$ and B$ afterwards
+    const char* B = "?";
+  } cases[] = {
+      {"created on a full disc", "", "OPENWRITE(N$)", [](TFailingCalls& f) { f.Open.Fail(ENOSPC, 1); },
+       erCannotOpenFile, nullptr},
+      {"opened with an I/O error", "", "OPENWRITE(F$)", [](TFailingCalls& f) { f.Open.Error = EIO; },
+       erCannotOpenFile, "old\n"},
+      {"open interrupted", "", "OPENWRITE(N$) : WRITE(N$, \"n\")",
+       [](TFailingCalls& f) { f.Open.Fail(EINTR, 0, 3); }, 0, "n"},
+      {"read open interrupted", "", "OPENREAD(F$) : A$ = READ$(F$)",
+       [](TFailingCalls& f) {
+         f.Open.Fail(EINTR, 0, 2);
+         f.Flock.Fail(EINTR, 0, 2);
+       },
+       0, "old\n", "old"},
+      {"written on a full disc", "OPENWRITE(F$)", "WRITE(F$, \"new\")",
+       [](TFailingCalls& f) { f.Write.Error = ENOSPC; }, erUnableToWrite, "old\n"},
+      {"written with an I/O error", "OPENWRITE(F$)", "WRITE(F$, \"new\")",
+       [](TFailingCalls& f) { f.Write.Error = EIO; }, erUnableToWrite, "old\n"},
+      {"write that would wait", "OPENWRITE(F$)", "WRITE(F$, \"new\")",
+       [](TFailingCalls& f) { f.Write.Error = EAGAIN; }, erUnableToWrite, "old\n"},
+      {"write interrupted", "OPENWRITE(F$)", "WRITE(F$, \"new\")",
+       [](TFailingCalls& f) { f.Write.Fail(EINTR, 0, 3); }, 0, "old\nnew"},
+      {"short writes", "OPENWRITE(F$)", "WRITE(F$, \"new\" + NL$)", [](TFailingCalls& f) { f.ShortWrite = 1; }, 0,
+       "old\nnew\n"},
+      {"disc full after a short write", "OPENWRITE(F$)", "WRITE(F$, \"new\")",
+       [](TFailingCalls& f) {
+         f.ShortWrite = 2;
+         f.Write.Fail(ENOSPC, 1);
+       },
+       erUnableToWrite, "old\nne"},
+      {"close losing written bytes", "OPENWRITE(F$) : WRITE(F$, \"new\")", "CLOSE(F$)",
+       [](TFailingCalls& f) { f.Close.Error = EIO; }, erUnableToWrite, "old\nnew"},
+      {"close interrupted", "OPENWRITE(F$) : WRITE(F$, \"new\")", "CLOSE(F$)",
+       [](TFailingCalls& f) { f.Close.Error = EINTR; }, 0, "old\nnew"},
+      {"close of a file only read", "OPENREAD(F$)", "CLOSE(F$)", [](TFailingCalls& f) { f.Close.Error = EIO; }, 0,
+       "old\n"},
+      {"read with an I/O error", "OPENREAD(F$)", "A$ = READ$(F$) : B$ = READ$(F$)",
+       [](TFailingCalls& f) { f.Read.Fail(EIO, 0, 1); }, 0, "old\n", "", "old"},
+      {"read that would wait", "OPENREAD(F$)", "A$ = READ$(F$) : B$ = READ$(F$)",
+       [](TFailingCalls& f) { f.Read.Fail(EAGAIN, 0, 1); }, 0, "old\n", "", "old"},
+      {"read interrupted", "OPENREAD(F$)", "A$ = READ$(F$)",
+       [](TFailingCalls& f) { f.Read.Fail(EINTR, 0, 3); }, 0, "old\n", "old"},
+      {"delete with an I/O error", "", "REMOVEFILE(F$)", [](TFailingCalls& f) { f.Unlink.Error = EIO; },
+       erUnableToRemove, "old\n"},
+      {"delete after a failed look", "", "REMOVEFILE(F$)", [](TFailingCalls& f) { f.FstatAt.Error = EIO; },
+       erUnableToRemove, "old\n"},
+      {"delete of a file that another holds", "", "REMOVEFILE(F$)",
+       [](TFailingCalls& f) { f.Flock.Error = EWOULDBLOCK; }, erUnableToRemove, "old\n"},
+      {"delete interrupted", "", "REMOVEFILE(F$)",
+       [](TFailingCalls& f) {
+         f.Flock.Fail(EINTR, 0, 1);
+         f.Unlink.Fail(EINTR, 0, 1);
+       },
+       0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ResetRunContext(e);
+    Dir.Write("f", "old\n");
+    std::filesystem::remove(Dir.Path("n"));
+    ASSERT_EQ(Run({"F$ = " + File("f") + " : N$ = " + File("n") + " : A$ = \"?\" : B$ = \"?\"",
+                   std::string(c.Before)}),
+              1);
+    int result = 0;
+    {
+      TFailingCalls calls;
+      c.Arrange(calls);
+      result = Run({c.Line});
+    }
+    EXPECT_EQ(result, c.Error == 0 ? 1 : -1);
+    EXPECT_EQ(e.ErrorCode, c.Error) << ErrorText(e);
+    const char* name = std::string_view(c.Line).find("N$") != std::string_view::npos ? "n" : "f";
+    EXPECT_EQ(Dir.Exists(name), c.Contents != nullptr);
+    if (c.Contents != nullptr) {
+      EXPECT_EQ(Dir.Read(name), c.Contents);
+    }
+    EXPECT_EQ(Str("A$"), c.A);
+    EXPECT_EQ(Str("B$"), c.B);
+    for (const std::string& entry : Dir.Entries()) EXPECT_NE(entry[0], '.') << entry;  // nothing left aside
+  }
+}
+
 }  // namespace

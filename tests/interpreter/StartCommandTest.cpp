@@ -32,6 +32,13 @@ TEST_F(StartCommand, PassesTheTextAsOneArgument) {
   EXPECT_EQ(Recorder.Recorded(), "1\n[]\n");
 }
 
+// The opener would get the text only up to its 0 byte, another document: nothing is opened, and no error.
+TEST_F(StartCommand, ATextWithAZeroByteOpensNothing) {
+  EXPECT_EQ(Run("START(\"/tmp\" + CHR$(0) + \"x\") : START(\"next\")"), 1);
+  EXPECT_EQ(e.ErrorCode, 0);
+  EXPECT_EQ(Recorder.Recorded(), "1\n[next]\n");
+}
+
 TEST_F(StartCommand, AMissingOpenerIsNoError) {
   platform::SetOpenerCommand(Recorder.Dir.Path("no-such-opener"));
   EXPECT_EQ(Run("START(\"/no/such/file\") : A = 1"), 1);

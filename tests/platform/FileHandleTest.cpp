@@ -1,11 +1,13 @@
 // Tests of the POSIX file layer: open modes, descriptor flags, complete writes, 64-bit positions.
 #include "FileHandle.h"
+#include "FailingCalls.h"
 #include "PseudoTerminal.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -140,7 +142,7 @@ TEST_F(FileHandle, ACreatedFileIsHeldAtOnce) {
   int held = OpenFile(path, 2);
   ASSERT_GE(held, 0);
   EXPECT_TRUE(Dir.Exists("new.txt"));
-  EXPECT_TRUE(HeldOpen(path));
+  EXPECT_EQ(RemoveFile(path), TRemoved::Refused);
   for (int mode : {1, 2}) {
     EXPECT_FALSE(OpensInChild(path, mode)) << mode;
     EXPECT_EQ(OpenFile(path, mode), -1) << mode;
@@ -148,22 +150,212 @@ TEST_F(FileHandle, ACreatedFileIsHeldAtOnce) {
   ASSERT_TRUE(WriteAll(held, "x", 1));
   CloseFile(held);
   EXPECT_EQ(Dir.Read("new.txt"), "x");
-  EXPECT_FALSE(HeldOpen(path));
 }
 
-TEST_F(FileHandle, HeldOpenSeesReadersAndWritersOfAnyProcess) {
-  Dir.Write("a.txt", "abc");
+// A child process that holds path open in a mode until it is destroyed.
+class THolder {
+ public:
+  THolder(const std::string& path, int mode) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(Release) != 0) return;
+    Child = ::fork();
+    if (Child == 0) {
+      ::close(Release[1]);
+      char byte = OpenFile(path, mode) >= 0 ? 'y' : 'n';
+      (void)!::write(ready[1], &byte, 1);
+      (void)!::read(Release[0], &byte, 1);  // until the parent closes its end
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(Release[0]);
+    char byte = 0;
+    Holds = ::read(ready[0], &byte, 1) == 1 && byte == 'y';
+    ::close(ready[0]);
+  }
+  ~THolder() {
+    ::close(Release[1]);
+    int status = 0;
+    if (Child > 0) ::waitpid(Child, &status, 0);
+  }
+  THolder(const THolder&) = delete;
+  THolder& operator=(const THolder&) = delete;
+  bool Holds = false;
+
+ private:
+  pid_t Child = -1;
+  int Release[2] = {-1, -1};
+};
+
+// A file held open in either mode, by this process or another, is not deleted; once let go it is.
+TEST_F(FileHandle, RemoveFileRefusesAFileHeldByAnyProcess) {
   const std::string path = Dir.Path("a.txt");
-  EXPECT_FALSE(HeldOpen(path));
-  EXPECT_FALSE(HeldOpen(Dir.Path("missing")));
-  EXPECT_FALSE(HeldOpen("/dev/null"));
   for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    Dir.Write("a.txt", "abc");
     int held = OpenFile(path, mode);
     ASSERT_GE(held, 0);
-    EXPECT_TRUE(HeldOpen(path)) << mode;
-    EXPECT_TRUE(InChild([&] { return HeldOpen(path); })) << mode;
+    EXPECT_EQ(RemoveFile(path), TRemoved::Refused);
     CloseFile(held);
-    EXPECT_FALSE(HeldOpen(path)) << mode;
+    {
+      THolder other(path, mode);
+      ASSERT_TRUE(other.Holds);
+      EXPECT_EQ(RemoveFile(path), TRemoved::Refused);
+      EXPECT_EQ(Dir.Read("a.txt"), "abc");
+    }
+    EXPECT_EQ(RemoveFile(path), TRemoved::Removed);
+    EXPECT_FALSE(Dir.Exists("a.txt"));
+  }
+}
+
+// The delete holds the file's lock from its check to the unlink: an open at that moment, for reading or
+// writing, is refused, and never gets a file that has lost its name.
+TEST_F(FileHandle, AnOpenDuringRemoveFileIsRefused) {
+  const std::string path = Dir.Path("a.txt");
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    Dir.Write("a.txt", "abc");
+    int other = -2;
+    TFailingCalls calls;
+    calls.Unlink.During = [&] { other = OpenFile(path, mode); };
+    EXPECT_EQ(RemoveFile(path), TRemoved::Removed);
+    EXPECT_EQ(other, -1);
+    EXPECT_FALSE(Dir.Exists("a.txt"));
+    CloseFile(other);
+  }
+}
+
+// Between an open and its lock another program removes the file, or puts another in its place: the open
+// takes the name again. A writer writes into the file that the name has, a reader reads it or finds none.
+TEST_F(FileHandle, AnOpenChecksTheNameAfterItsLock) {
+  const std::string path = Dir.Path("a.txt");
+  const struct {
+    int Mode;
+    bool Replaced;
+    bool Opens;
+    const char* Contents;  // after a write of "new" in mode 2
+  } cases[] = {
+      {1, false, false, nullptr}, {1, true, true, "theirs"}, {2, false, true, "new"}, {2, true, true, "theirsnew"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.Mode << (c.Replaced ? ", replaced" : ", removed"));
+    Dir.Write("a.txt", "old");
+    int fd = -1;
+    {
+      TFailingCalls calls;
+      calls.Flock.During = [&] {
+        if (c.Replaced) {
+          Dir.Write("b.txt", "theirs");
+          ASSERT_EQ(::rename(Dir.Path("b.txt").c_str(), path.c_str()), 0);
+        } else {
+          ASSERT_EQ(RemoveFile(path), TRemoved::Removed);
+        }
+      };
+      fd = OpenFile(path, c.Mode);
+    }
+    EXPECT_EQ(fd >= 0, c.Opens);
+    if (fd < 0 || !c.Opens) {
+      CloseFile(fd);
+      continue;
+    }
+    if (c.Mode == 1) {
+      EXPECT_EQ(ReadAll(fd), c.Contents);
+    } else {
+      EXPECT_TRUE(WriteAll(fd, "new", 3));
+    }
+    CloseFile(fd);
+    EXPECT_EQ(Dir.Read("a.txt"), c.Contents);
+  }
+}
+
+// Where the file system has no unnamed files, a created file is locked before it gets its name: a reader at
+// that moment finds no file, where it used to open it empty and make the creator's lock fail. A creation that
+// fails on the way leaves nothing in the folder; a name that another program gives meanwhile is not replaced.
+TEST_F(FileHandle, CreatingWithoutUnnamedFiles) {
+  const std::string path = Dir.Path("new.txt");
+  const struct {
+    const char* What;
+    void (*Arrange)(TFailingCalls&);
+    bool Opens;
+    const char* Contents;  // after a write of "x"
+  } cases[] = {
+      {"created", [](TFailingCalls&) {}, true, "x"},
+      {"no rename without replacing", [](TFailingCalls& f) { f.Rename.Error = EINVAL; }, true, "x"},
+      {"rename fails", [](TFailingCalls& f) { f.Rename.Error = EIO; }, false, nullptr},
+      {"link fails",
+       [](TFailingCalls& f) {
+         f.Rename.Error = EINVAL;
+         f.LinkAt.Error = EIO;
+       },
+       false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::filesystem::remove(path);
+    int reader = -2;
+    int fd = -1;
+    {
+      TFailingCalls calls;
+      calls.OpenFlags = O_TMPFILE;
+      calls.Open.Error = EOPNOTSUPP;
+      c.Arrange(calls);
+      calls.Flock.During = [&] { reader = OpenFile(path, 1); };
+      fd = OpenFile(path, 2);
+      EXPECT_EQ(calls.Open.Calls, 1);  // the unnamed file was asked for, and refused
+    }
+    EXPECT_EQ(reader, -1);
+    EXPECT_EQ(fd >= 0, c.Opens);
+    if (fd >= 0) {
+      EXPECT_EQ(OpenFile(path, 1), -1);
+      EXPECT_TRUE(WriteAll(fd, "x", 1));
+      CloseFile(fd);
+      EXPECT_EQ(Dir.Read("new.txt"), c.Contents);
+    }
+    EXPECT_EQ(Dir.Entries(), c.Opens ? std::vector<std::string>{"new.txt"} : std::vector<std::string>{});
+  }
+  // Another program creates the name first: its file is kept and opened.
+  TFailingCalls calls;
+  calls.OpenFlags = O_TMPFILE;
+  calls.Open.Error = EOPNOTSUPP;
+  calls.Flock.During = [&] { Dir.Write("new.txt", "theirs"); };
+  int fd = OpenFile(path, 2);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(WriteAll(fd, "x", 1));
+  CloseFile(fd);
+  EXPECT_EQ(Dir.Read("new.txt"), "theirsx");
+  EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"new.txt"});
+}
+
+// A link to a missing file, through a chain of links: mode 2 creates the file where the links point, locked
+// before it has its name as any created file, and leaves nothing else behind.
+TEST_F(FileHandle, ALinkToAMissingFileCreatesItsTarget) {
+  ASSERT_EQ(::symlink("second", Dir.Path("first").c_str()), 0);
+  ASSERT_EQ(::symlink("target.txt", Dir.Path("second").c_str()), 0);
+  const std::string link = Dir.Path("first");
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed files" : "no unnamed files");
+    std::filesystem::remove(Dir.Path("target.txt"));
+    int reader = -2;
+    int fd = -1;
+    {
+      TFailingCalls calls;
+      if (!unnamed) {
+        calls.OpenFlags = O_TMPFILE;
+        calls.Open.Error = EOPNOTSUPP;
+      }
+      // The third naming is the target's: the two links are there already and refuse a name.
+      TFailingCalls::TFault& naming = unnamed ? calls.LinkAt : calls.Rename;
+      naming.DuringCall = 2;
+      naming.During = [&] { reader = OpenFile(link, 1); };
+      fd = OpenFile(link, 2);
+      EXPECT_EQ(naming.Calls, 3);
+    }
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(reader, -1);
+    EXPECT_EQ(OpenFile(link, 1), -1);
+    EXPECT_TRUE(WriteAll(fd, "x", 1));
+    CloseFile(fd);
+    EXPECT_EQ(Dir.Read("target.txt"), "x");
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"first", "second", "target.txt"}));
   }
 }
 

@@ -66,6 +66,13 @@ TEST_F(Opener, TextArrivesAsOneUnchangedArgument) {
   EXPECT_FALSE(Dir.Exists("touched"));
 }
 
+// The opener's argument would end at the 0 byte and name another document: nothing is started.
+TEST_F(Opener, ATextWithAZeroByteStartsNothing) {
+  EXPECT_FALSE(ShellOpen(std::string("/tmp\0x", 6)));
+  ASSERT_TRUE(ShellOpen("next"));
+  EXPECT_EQ(Recorded(), "1\n[next]\n");
+}
+
 TEST_F(Opener, LeavesNoZombie) {
   ASSERT_TRUE(ShellOpen("one"));
   EXPECT_EQ(ZombieChildren(), 0);  // the short-lived starter has been reaped already

@@ -103,7 +103,10 @@ TEST(SerialParse, ComNamesAreDevicePaths) {
       {"COM1", "/dev/ttyS0"},   {"com10", "/dev/ttyS9"}, {"Com2", "/dev/ttyS1"},     {"COM0", "COM0"},
       {"COM", "COM"},           {"COM1x", "COM1x"},      {"COM-1", "COM-1"},         {"xCOM1", "xCOM1"},
       {"/dev/ttyUSB0", "/dev/ttyUSB0"},                 {"COM99999999999", "COM99999999999"},
-      {"data.txt", "data.txt"},
+      {"data.txt", "data.txt"},   {"", ""},                {"C", "C"},                 {"\\\\.\\COM1", "/dev/ttyS0"},
+      {"\\\\.\\com12", "/dev/ttyS11"},                 {"\\\\.\\COM0", ""},
+      {"\\\\.\\COM99999999999", ""},                   {"\\\\.\\COM", "\\\\.\\COM"},
+      {"\\\\.\\", "\\\\.\\"},                     {"\\\\.\\data.txt", "\\\\.\\data.txt"},
   };
   for (const auto& [name, path] : names) EXPECT_EQ(DevicePath(name), path) << name;
 }
