@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """vxdiff: runs seeded random programs under two vxrun binaries and compares their whole output.
 
-usage: vxdiff.py NEW OLD [--count N] [--seed S] [--jobs J] [--keep DIR]
+usage: vxdiff.py NEW OLD (absolute paths: each program runs in a folder of its own) [--count N] [--seed S] [--jobs J] [--keep DIR]
 
 Each program is made from its seed alone, so a mismatch is reproduced by its seed (printed with the two
 outputs' first differing lines). The programs stress what a compiler of commands can get wrong: the same
@@ -13,6 +13,7 @@ import argparse
 import concurrent.futures
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -76,7 +77,7 @@ class Gen:
         if k < 0.93:
             return "(-%s)" % self.num(depth + 1)
         f = self.pick(["SQR", "SQRT", "ABS", "EXP", "LOG", "SIN", "COS", "TAN", "LN", "TRUNC", "ARCTAN",
-                       "ARCSIN", "ARCCOS", "VAL", "LENGTH", "ASC", "POW", "COMP", "RND", "PI"])
+                       "ARCSIN", "ARCCOS", "VAL", "LENGTH", "ASC", "POW", "COMP", "PI"])
         if f in ("VAL", "LENGTH", "ASC"):
             return "%s(%s)" % (f, self.str(depth + 1))
         if f == "POW":
@@ -123,6 +124,8 @@ class Gen:
         return "DIM %s(%s)" % (self.pick(STR_ARRAYS), self.pick(["3", "4", "2, 2"]))
 
     def simple(self, depth=0):
+        if self.r.random() < 0.1:
+            return self.device()
         k = self.r.random()
         if k < 0.3:
             return "%s = %s" % (self.pick(NUM_SCALARS), self.num())
@@ -154,10 +157,33 @@ class Gen:
             return "X = X + 1 / (I - %d)" % self.r.randint(2, 14)
         return "X = X + 1"
 
+    def device(self):
+        """A command of the Graph windows, the Console, the dialogs or the clock."""
+        g = self.pick(['"G"', '"G"', '"H"', "T$"])
+        return self.pick([
+            "OPENGRAPH(%s, %s, %s)" % (g, self.pick(["20", "8", "I + 4"]), self.pick(["10", "6", "3000"])),
+                "SETPOINT(%s, %s, %s)" % (g, self.num(2), self.num(2)),
+                "PLOT(%s, %s, %s)" % (g, self.num(2), self.num(2)),
+                "LINE(%s, 0, 0, %s, %s)" % (g, self.num(2), self.num(2)),
+                "SETCOLOR(%s, %s, 128, 7)" % (g, self.num(2)),
+                "CLEARH(%s, %s)" % (g, self.num(2)),
+                "CLOSEGRAPH(%s)" % g,
+                "X = POINT(%s, %s, %s)" % (g, self.num(2), self.num(2)),
+                "DELAY %s" % self.num(2),
+                "GET %s, %s" % (self.str(2), self.pick(["X", "A$", "D[1]", "D$[I]"])),
+                "INPUT %s" % self.pick(["X", "A$", "E[0]"]),
+                "MESSAGE %s" % self.str(2),
+                'OPENWRITE("f.txt")', 'OPENREAD("f.txt")', 'CLOSE("f.txt")', 'REMOVEFILE("f.txt")',
+                'WRITE("f.txt", %s)' % self.str(2), 'A$ = READ$("f.txt")', 'X = EOF("f.txt")',
+                'SETFILEPOS("f.txt", %s)' % self.pick(["0", "2", "-1", "I"]),
+            ])
+
     def program(self):
         n_subs = self.r.randint(0, 3)
         self.labels = ["S%d" % i for i in range(n_subs)]
         lines = ["DIM D(3) : DIM E(3) : DIM D$(3)"]
+        if self.r.random() < 0.7:
+            lines.append('OPENGRAPH("G", 20, 10) : T$ = "G"')
         if self.r.random() < 0.5:
             lines.append(self.dim())
         for _ in range(self.r.randint(2, 8)):
@@ -189,9 +215,12 @@ class Gen:
         return "\n".join(lines) + "\n"
 
 
-def run(binary, path, script):
-    p = subprocess.run([binary, "--max-steps", "200000", "--resume-stop", "--script", script, path],
-                       capture_output=True, timeout=60,
+def run(binary, path, script, folder):
+    # Each run in a folder of its own, for the files that the program writes.
+    os.makedirs(folder, exist_ok=True)
+    p = subprocess.run([binary, "--max-steps", "200000", "--resume-stop", "--script", script,
+                        "--show-file", "f.txt", path],
+                       capture_output=True, timeout=60, cwd=folder,
                        env=dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8"))
     return p.returncode, p.stdout
 
@@ -201,10 +230,12 @@ def check(args, seed, work):
     path = os.path.join(work, "p%d.vxp" % seed)
     with open(path, "w") as f:
         f.write(text)
-    a = run(args.new, path, args.script)
-    b = run(args.old, path, args.script)
+    a = run(args.new, path, args.script, path + ".new")
+    b = run(args.old, path, args.script, path + ".old")
     if a == b:
         os.unlink(path)
+        shutil.rmtree(path + ".new")
+        shutil.rmtree(path + ".old")
         return None
     la, lb = a[1].decode("latin-1").splitlines(), b[1].decode("latin-1").splitlines()
     i = next((k for k in range(min(len(la), len(lb))) if la[k] != lb[k]), min(len(la), len(lb)))
@@ -226,6 +257,7 @@ def main():
         sys.stdout.write(Gen(args.seed).program())
         return 0
     work = args.keep or tempfile.mkdtemp(prefix="vxdiff.")
+    os.makedirs(work, exist_ok=True)
     args.script = os.path.join(work, "script")
     with open(args.script, "w") as f:
         f.write("".join("input %d\nmessage ok\nconsole %d\n" % (i, i) for i in range(50)))
