@@ -1,5 +1,6 @@
 // Benchmark: commands executed per second by the command step, on loops as programs write them.
 #include "Execute.h"
+#include "InterpreterPeers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,7 @@ namespace {
 // The ones named .../text scan every command from its text, as before the commands kept their tapes.
 void Run(benchmark::State& state, std::initializer_list<std::string_view> lines) {
   TExecute e(nullptr, nullptr, nullptr);
-  e.UseTapes = state.range(0) != 0;
+  TExecuteTestPeer::UseTapes(e) = state.range(0) != 0;
   for (std::string_view line : lines) {
     if (!e.Prog->AddLine(line)) {
       state.SkipWithError("the program does not compile");

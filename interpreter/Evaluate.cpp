@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -72,106 +73,36 @@ inline bool IsWord(const std::string& token, const char (&word)[N]) {
 }
 
 
-enum TNumWord {
-  nwNone,
-  nwSqr,
-  nwSqrt,
-  nwAbs,
-  nwVal,
-  nwLength,
-  nwRnd,
-  nwComp,
-  nwPoint,
-  nwPow,
-  nwExp,
-  nwLog,
-  nwLn,
-  nwSin,
-  nwCos,
-  nwTan,
-  nwTrunc,
-  nwArcTan,
-  nwArcSin,
-  nwArcCos,
-  nwAsc,
-  nwPi,
-  nwEof,
-};
-
-// The built-in numeric word that a name is, by its length and first letter. The words are distinct, so this
-// finds the same word as comparing them one after another in the order of the dispatch.
-TNumWord NumWord(const std::string& t) {
-  switch (t.size()) {
-    case 2:
-      if (IsWord(t, "LN")) return nwLn;
-      if (IsWord(t, "PI")) return nwPi;
-      return nwNone;
-    case 3:
-      switch (t[0]) {
-        case 'S':
-          if (IsWord(t, "SQR")) return nwSqr;
-          if (IsWord(t, "SIN")) return nwSin;
-          return nwNone;
-        case 'A':
-          if (IsWord(t, "ABS")) return nwAbs;
-          if (IsWord(t, "ASC")) return nwAsc;
-          return nwNone;
-        case 'V': return IsWord(t, "VAL") ? nwVal : nwNone;
-        case 'R': return IsWord(t, "RND") ? nwRnd : nwNone;
-        case 'P': return IsWord(t, "POW") ? nwPow : nwNone;
-        case 'E':
-          if (IsWord(t, "EXP")) return nwExp;
-          if (IsWord(t, "EOF")) return nwEof;
-          return nwNone;
-        case 'L': return IsWord(t, "LOG") ? nwLog : nwNone;
-        case 'C': return IsWord(t, "COS") ? nwCos : nwNone;
-        case 'T': return IsWord(t, "TAN") ? nwTan : nwNone;
-        default: return nwNone;
-      }
-    case 4:
-      if (IsWord(t, "SQRT")) return nwSqrt;
-      if (IsWord(t, "COMP")) return nwComp;
-      return nwNone;
-    case 5:
-      if (IsWord(t, "POINT")) return nwPoint;
-      if (IsWord(t, "TRUNC")) return nwTrunc;
-      return nwNone;
-    case 6:
-      if (t[0] == 'L') return IsWord(t, "LENGTH") ? nwLength : nwNone;
-      if (t[0] != 'A' || t[1] != 'R' || t[2] != 'C') return nwNone;
-      if (IsWord(t, "ARCTAN")) return nwArcTan;
-      if (IsWord(t, "ARCSIN")) return nwArcSin;
-      if (IsWord(t, "ARCCOS")) return nwArcCos;
-      return nwNone;
-    default: return nwNone;
-  }
+// LENGTH ( string )
+double FuncLength(TVariables& v) {
+  const std::string text = EvalStrArg(v);
+  return v.ErrorCode != 0 ? 0 : static_cast<double>(text.size());
 }
 
-enum TStrWord { swNone, swStr, swChr, swNl, swSpc, swTab, swTime, swDate, swSub, swFormat, swRead };
+double FuncPi(TVariables&) { return 3.141592653589793; }
 
-TStrWord StrWord(const std::string& t) {
-  switch (t.size()) {
-    case 3: return IsWord(t, "NL$") ? swNl : swNone;
-    case 4:
-      switch (t[0]) {
-        case 'S':
-          if (IsWord(t, "STR$")) return swStr;
-          if (IsWord(t, "SPC$")) return swSpc;
-          if (IsWord(t, "SUB$")) return swSub;
-          return swNone;
-        case 'C': return IsWord(t, "CHR$") ? swChr : swNone;
-        case 'T': return IsWord(t, "TAB$") ? swTab : swNone;
-        default: return swNone;
-      }
-    case 5:
-      if (IsWord(t, "TIME$")) return swTime;
-      if (IsWord(t, "DATE$")) return swDate;
-      if (IsWord(t, "READ$")) return swRead;
-      return swNone;
-    case 7: return IsWord(t, "FORMAT$") ? swFormat : swNone;
-    default: return swNone;
-  }
-}
+std::string FuncNl(TVariables&) { return std::string(1, '\n'); }
+
+#define VARNEX_WORD_TEXT(id, word, ...) word,
+#define VARNEX_WORD_FUNCTION(id, word, shape, target, function) function,
+constexpr std::string_view NumericWordTexts[] = {VARNEX_NUMERIC_WORDS(VARNEX_WORD_TEXT)};
+constexpr std::string_view StringWordTexts[] = {VARNEX_STRING_WORDS(VARNEX_WORD_TEXT)};
+constexpr TWordTable NumericWords(NumberedWords(NumericWordTexts, nwNone + 1));
+constexpr TWordTable StringWords(NumberedWords(StringWordTexts, swNone + 1));
+
+// The word functions by word, from nwNone and swNone (no function).
+using TNumericFunction = double (*)(TVariables&);
+using TStringFunction = std::string (*)(TVariables&);
+constexpr TNumericFunction NumericFunctions[] = {nullptr, VARNEX_NUMERIC_WORDS(VARNEX_WORD_FUNCTION)};
+constexpr TStringFunction StringFunctions[] = {nullptr, VARNEX_STRING_WORDS(VARNEX_WORD_FUNCTION)};
+static_assert(std::size(NumericFunctions) == nwCount && std::size(StringFunctions) == swCount);
+#undef VARNEX_WORD_TEXT
+#undef VARNEX_WORD_FUNCTION
+
+// The built-in numeric word that a name is.
+TNumWord NumWord(const std::string& t) { return static_cast<TNumWord>(NumericWords.Find(t, nwNone)); }
+
+TStrWord StrWord(const std::string& t) { return static_cast<TStrWord>(StringWords.Find(t, swNone)); }
 
 // The value of a number token, as atof reads it. Short integers are exact and need no parser.
 double NumberValue(const std::string& token) {
@@ -192,7 +123,7 @@ double NumberValue(const std::string& token) {
 }
 
 // The words of the operators, as a tape keeps them for a name (after the numeric words).
-enum TOperatorWord : uint8_t { owOr = nwEof + 1, owAnd, owNot };
+enum TOperatorWord : uint8_t { owOr = nwCount, owAnd, owNot };
 
 uint8_t NameWord(const std::string& t) {
   if (IsWord(t, "OR")) return owOr;
@@ -204,7 +135,7 @@ uint8_t NameWord(const std::string& t) {
 // The numeric word of the name just read.
 inline TNumWord ReadNumWord(const TVariables& v) {
   if (!v.Taped) return NumWord(v.Token);
-  return v.Taped->Word <= nwEof ? static_cast<TNumWord>(v.Taped->Word) : nwNone;
+  return v.Taped->Word < nwCount ? static_cast<TNumWord>(v.Taped->Word) : nwNone;
 }
 
 // Reads a token; when it is not the word it is put back.
@@ -256,14 +187,14 @@ inline bool AddStep(TVariables& v, int op, double& sum, double p) {
 }
 
 double NumExpr(TVariables& v);
-double AndTerm(TVariables& v);
-double NotTerm(TVariables& v);
-double Comparison(TVariables& v);
-double Sum(TVariables& v);
-double Product(TVariables& v);
-double Factor(TVariables& v);
+double EvalAnd(TVariables& v);
+double EvalNot(TVariables& v);
+double EvalCompare(TVariables& v);
+double EvalSum(TVariables& v);
+double EvalProduct(TVariables& v);
+double EvalFactor(TVariables& v);
 std::string StrExpr(TVariables& v);
-std::string StrFactor(TVariables& v);
+std::string EvalStrFactor(TVariables& v);
 int32_t IndexList(TVariables& v, TIndexArray& place);
 
 // The name just read, for the rest of the read: the tape's copy, or else a copy in the frame of this level.
@@ -297,68 +228,23 @@ T ReadVariable(TVariables& v, TReadFrame& frame, Get get) {
 // The word functions of the other files are entered with no token put back (the word was just read), and
 // whatever they evaluate goes through the public entry points, which drop their put-back on the way out.
 double NumericName(TVariables& v) {
-  switch (ReadNumWord(v)) {
-    case nwSqr: return FuncSqr(v);
-    case nwSqrt: return FuncSqrt(v);
-    case nwAbs: return FuncAbs(v);
-    case nwVal: return FuncVal(v);
-    case nwLength: {
-      // LENGTH ( string )
-      const std::string text = EvalStrArg(v);
-      return v.ErrorCode != 0 ? 0 : static_cast<double>(text.size());
-    }
-    case nwRnd: return FuncRnd(v);
-    case nwComp: return FuncComp(v);
-    case nwPoint: return FuncPoint(v);
-    case nwPow: return FuncPow(v);
-    case nwExp: return FuncExp(v);
-    case nwLog: return FuncLog(v);
-    case nwLn: return FuncLn(v);
-    case nwSin: return FuncSin(v);
-    case nwCos: return FuncCos(v);
-    case nwTan: return FuncTan(v);
-    case nwTrunc: return FuncTrunc(v);
-    case nwArcTan: return FuncArcTan(v);
-    case nwArcSin: return FuncArcSin(v);
-    case nwArcCos: return FuncArcCos(v);
-    case nwAsc: return FuncAsc(v);
-    case nwPi: return 3.141592653589793;
-    case nwEof: return FuncEof(v);
-    case nwNone: break;
-  }
+  if (const TNumWord word = ReadNumWord(v); word != nwNone) return NumericFunctions[word](v);
   TReadFrame& frame = CurrentFrame(v);
   const std::string& name = KeepName(v, frame);
-  // Every receiver read word begins with R; EOF, the only word after them, has been tried above.
-  if (name[0] == 'R') {
-    double value = 0;
-    if (ReadReceiverNumber(v, name, value)) return value;
-  }
+  double value = 0;
+  if (ReadReceiverNumber(v, name, value)) return value;
   return ReadVariable<double>(v, frame, [&](uint32_t count, const int32_t* indices, double& value) {
     return v.VarStack->GetNumVar(name, count, indices, value);
   });
 }
 
 std::string StringName(TVariables& v) {
-  switch (v.Taped ? static_cast<TStrWord>(v.Taped->Word) : StrWord(v.Token)) {
-    case swStr: return FuncStr(v);
-    case swChr: return FuncChr(v);
-    case swNl: return std::string(1, '\n');
-    case swSpc: return FuncSpc(v);
-    case swTab: return FuncTab(v);
-    case swTime: return FuncTime(v);
-    case swDate: return FuncDate(v);
-    case swSub: return FuncSub(v);
-    case swFormat: return FuncFormat(v);
-    case swRead: return FuncRead(v);
-    case swNone: break;
-  }
+  const TStrWord word = v.Taped ? static_cast<TStrWord>(v.Taped->Word) : StrWord(v.Token);
+  if (word != swNone) return StringFunctions[word](v);
   TReadFrame& frame = CurrentFrame(v);
   const std::string& name = KeepName(v, frame);
-  // RMODE$, RMOD$, RM$ (tried after FORMAT$) and RXMODEL$, RXSERNUM$, RXSN$ (after READ$) all begin with R.
-  if (name[0] == 'R') {
-    std::string text;
-    if (ReadReceiverText(v, name, text)) return text;
-  }
+  std::string text;
+  if (ReadReceiverText(v, name, text)) return text;
   return ReadVariable<std::string>(v, frame, [&](uint32_t count, const int32_t* indices, std::string& value) {
     return v.VarStack->GetStrVar(name, count, indices, value);
   });
@@ -392,8 +278,8 @@ size_t PlainFactor(const std::vector<TTapeToken>& t, size_t i) {
   if (i >= t.size()) return 0;
   const TTapeToken& f = t[i];
   if (f.Code == tkInteger || f.Code == tkReal) return i + 1;
-  // Every receiver read word begins with R; such names are left to the levels.
-  if (f.Code != tkIdent || f.Word != nwNone || f.Text[0] == 'R') return 0;
+  // Receiver read words are left to the levels.
+  if (f.Code != tkIdent || f.Word != nwNone || IsReceiverWord(f.Text)) return 0;
   if (i + 1 >= t.size() || t[i + 1].Code == '[') return 0;
   return i + 1;
 }
@@ -505,38 +391,38 @@ double NumExpr(TVariables& v) {
   }
   TDepthGuard guard(v);
   if (!guard.Ok()) return 0;
-  double x = AndTerm(v);
+  double x = EvalAnd(v);
   while (ReadWord(v, owOr, "OR")) {
     // No short cut: the second operand is read and evaluated, with its effects, whatever the first gave.
-    const double w = AndTerm(v);
+    const double w = EvalAnd(v);
     x = (x != 0 || w != 0) ? 1 : 0;
   }
   return x;
 }
 
 // not-term { AND not-term }
-double AndTerm(TVariables& v) {
-  double x = NotTerm(v);
+double EvalAnd(TVariables& v) {
+  double x = EvalNot(v);
   while (ReadWord(v, owAnd, "AND")) {
-    const double w = NotTerm(v);
+    const double w = EvalNot(v);
     x = (x != 0 && w != 0) ? 1 : 0;
   }
   return x;
 }
 
 // NOT not-term | comparison
-double NotTerm(TVariables& v) {
+double EvalNot(TVariables& v) {
   if (ReadWord(v, owNot, "NOT")) {
     TDepthGuard guard(v);
     if (!guard.Ok()) return 0;
-    return NotTerm(v) == 0 ? 1 : 0;
+    return EvalNot(v) == 0 ? 1 : 0;
   }
-  return Comparison(v);
+  return EvalCompare(v);
 }
 
 // sum [ ( < | = | > | >= | <= | <> ) sum ]
-double Comparison(TVariables& v) {
-  const double a = Sum(v);
+double EvalCompare(TVariables& v) {
+  const double a = EvalSum(v);
   if (v.ErrorCode != 0) return 0;
   const int32_t before = v.Cursor;
   const int op = Read(v);
@@ -544,13 +430,13 @@ double Comparison(TVariables& v) {
     PutBack(v, before, op);
     return a;
   }
-  const double b = Sum(v);
+  const double b = EvalSum(v);
   if (v.ErrorCode != 0) return 0;
   return Compare(op, a, b);
 }
 
 // [ + | - ] product { ( + | - ) product }
-double Sum(TVariables& v) {
+double EvalSum(TVariables& v) {
   int32_t before = v.Cursor;
   int op = Read(v);
   if (op != '+' && op != '-') {
@@ -559,7 +445,7 @@ double Sum(TVariables& v) {
   }
   double sum = 0;
   for (;;) {
-    const double p = Product(v);
+    const double p = EvalProduct(v);
     if (v.ErrorCode != 0 || !AddStep(v, op, sum, p)) return 0;
     before = v.Cursor;
     op = Read(v);
@@ -571,11 +457,11 @@ double Sum(TVariables& v) {
 }
 
 // factor { ( * | / ) factor }
-double Product(TVariables& v) {
+double EvalProduct(TVariables& v) {
   double r = 1;
   int op = '*';
   for (;;) {
-    const double b = Factor(v);
+    const double b = EvalFactor(v);
     if (v.ErrorCode != 0 || !MultiplyStep(v, op, r, b)) return 0;
     const int32_t before = v.Cursor;
     op = Read(v);
@@ -587,7 +473,7 @@ double Product(TVariables& v) {
 }
 
 // ( expression ) | number | word | name [ [ indices ] ]
-double Factor(TVariables& v) {
+double EvalFactor(TVariables& v) {
   switch (Read(v)) {
     case '(': {
       const double x = NumExpr(v);
@@ -611,7 +497,7 @@ double Factor(TVariables& v) {
 std::string StrExpr(TVariables& v) {
   TDepthGuard guard(v);
   if (!guard.Ok()) return {};
-  std::string s = StrFactor(v);
+  std::string s = EvalStrFactor(v);
   if (v.ErrorCode != 0) return {};
   for (;;) {
     const int32_t before = v.Cursor;
@@ -620,14 +506,14 @@ std::string StrExpr(TVariables& v) {
       PutBack(v, before, code);
       return s;
     }
-    const std::string f = StrFactor(v);
+    const std::string f = EvalStrFactor(v);
     if (v.ErrorCode != 0) return {};
     s += f;
   }
 }
 
 // ( string-expression ) | literal | word | name$ [ [ indices ] ]
-std::string StrFactor(TVariables& v) {
+std::string EvalStrFactor(TVariables& v) {
   switch (Read(v)) {
     case '(': {
       std::string s = StrExpr(v);
@@ -692,14 +578,7 @@ auto Entry(TVariables& v, Level level) -> decltype(level(v)) {
 }  // namespace
 
 double EvalNumExpr(TVariables& v) { return Entry(v, NumExpr); }
-double EvalAnd(TVariables& v) { return Entry(v, AndTerm); }
-double EvalNot(TVariables& v) { return Entry(v, NotTerm); }
-double EvalCompare(TVariables& v) { return Entry(v, Comparison); }
-double EvalSum(TVariables& v) { return Entry(v, Sum); }
-double EvalProduct(TVariables& v) { return Entry(v, Product); }
-double EvalFactor(TVariables& v) { return Entry(v, Factor); }
 std::string EvalStrExpr(TVariables& v) { return Entry(v, StrExpr); }
-std::string EvalStrFactor(TVariables& v) { return Entry(v, StrFactor); }
 
 void PrepareTape(TTokenTape& tape) {
   for (TTapeToken& t : tape.Tokens) {

@@ -80,16 +80,19 @@ struct TExecute : TVariables {
   // the next so that an element assignment allocates nothing.
   std::unique_ptr<int32_t[]> Indices;
   // The tapes of the commands run, by line and command. A tape is checked against its command's text before it
-  // is used, so a changed program costs no more than a new tape. Without tapes (UseTapes false) every command is
-  // scanned from its text; the results are the same either way.
+  // is used, so a changed program costs no more than a new tape.
   std::vector<std::vector<TCommandTape>> Tapes;
-  bool UseTapes = true;
   // The index (platform::IDialogs::OpenDialogs) of the box that a GET or MESSAGE has open; -1 = none. Its
   // window ends the box when it closes.
   int OpenDialog = -1;
 
   TExecute(QWidget* plugin, THostParams params, THostCallback callback);
   ~TExecute();
+
+ private:
+  friend struct TExecuteTestPeer;  // tests compare runs without tapes, where every command is scanned from its text
+  friend int ExecuteCommand(TExecute& context);
+  bool FUseTapes = true;
 };
 
 void ResetRunContext(TExecute& context);
@@ -120,14 +123,7 @@ TCommandWait PendingWait(const TExecute& context);
 
 // Expression evaluation.
 double EvalNumExpr(TVariables& v);
-double EvalAnd(TVariables& v);
-double EvalNot(TVariables& v);
-double EvalCompare(TVariables& v);
-double EvalSum(TVariables& v);
-double EvalProduct(TVariables& v);
-double EvalFactor(TVariables& v);
 std::string EvalStrExpr(TVariables& v);
-std::string EvalStrFactor(TVariables& v);
 // Reads up to MaxIndices indices into place (an array of MaxIndices, allocated unless place already holds one).
 int32_t EvalIndexList(TVariables& v, TIndexArray& place);
 double EvalNumArg(TVariables& v);
@@ -198,6 +194,8 @@ struct TSquelchRecord {
 };
 static_assert(sizeof(TSquelchRecord) == 28);
 double ReadSquelch(TVariables& v);
+// Whether name is a word of the receiver list.
+bool IsReceiverWord(std::string_view name);
 // A numeric receiver read word: true and the value when name is one, else false.
 bool ReadReceiverNumber(TVariables& v, const std::string& name, double& value);
 // A string receiver read word (RMODE$, RXMODEL$, ...): true and the text when name is one.

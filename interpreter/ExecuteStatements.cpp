@@ -65,60 +65,14 @@ void ExecStop(TExecute& e) { SetError(e, erStoppedBySTOP, 1); }
 // END: ExecuteCommand returns 1 before it gets here.
 void ExecEnd(TExecute&) {}
 
-struct TDispatch {
-  int32_t Code;
-  void (*Handler)(TExecute&);
+// The handlers by code, from cmFirst.
+using THandler = void (*)(TExecute&);
+constexpr THandler Dispatch[] = {
+#define VARNEX_COMMAND_HANDLER(name, code, words, rule, shape, handler) handler,
+    VARNEX_COMMANDS(VARNEX_COMMAND_HANDLER)
+#undef VARNEX_COMMAND_HANDLER
 };
-
-constexpr TDispatch Dispatch[] = {
-    {cmNop, ExecNop},
-    {cmLet, ExecLet},
-    {cmDim, ExecDim},
-    {cmPrint, ExecPrint},
-    {cmGoto, ExecGoto},
-    {cmGosub, ExecGosub},
-    {cmReturn, ExecReturn},
-    {cmFor, ExecFor},
-    {cmOpenRead, ExecOpenRead},
-    {cmOpenWrite, ExecOpenWrite},
-    {cmNext, ExecNext},
-    {cmIf, ExecIf},
-    {cmElse, ExecElse},
-    {cmLabel, ExecNop},
-    {cmRem, ExecNop},
-    {cmBeep, ExecBeep},
-    {cmStop, ExecStop},
-    {cmDelay, ExecDelay},
-    {cmInput, ExecInput},
-    {cmOpenGraph, ExecOpenGraph},
-    {cmCloseGraph, ExecCloseGraph},
-    {cmPlot, ExecPlot},
-    {cmLine, ExecLine},
-    {cmMessage, ExecMessage},
-    {cmWrite, ExecWrite},
-    {cmRemoveFile, ExecRemoveFile},
-    {cmClose, ExecClose},
-    {cmDisp, ExecDisp},
-    {cmClear, ExecClear},
-    {cmClearH, ExecClearH},
-    {cmClearV, ExecClearV},
-    {cmSetPoint, ExecSetPoint},
-    {cmGet, ExecGet},
-    {cmSetColor, ExecSetColor},
-    {cmEnd, ExecEnd},
-    {cmSetFilePos, ExecSetFilePos},
-    {cmSetupComPort, ExecSetupComPort},
-    {cmStart, ExecStart},
-};
-
-constexpr bool CoversEveryCode() {
-  if (std::size(Dispatch) != static_cast<size_t>(CommandCodeCount)) return false;
-  for (size_t i = 0; i < std::size(Dispatch); ++i) {
-    if (Dispatch[i].Code != cmFirst + static_cast<int32_t>(i)) return false;
-  }
-  return true;
-}
-static_assert(CoversEveryCode(), "the dispatch table holds every command code once, in order");
+static_assert(std::size(Dispatch) == CommandCodeCount);
 
 // The tape of the command at the counter when CommandTape has none ready: the slot is made, a tape of another
 // text is dropped, and the tape is made at the command's second run; nullptr while there is none.
@@ -168,7 +122,7 @@ int Dispatched(TExecute& e, const TCommand& command) {
     return -1;
   }
   if (command.Code == cmEnd) return 1;
-  Dispatch[slot].Handler(e);
+  Dispatch[slot](e);
   return e.ErrorCode != 0 ? -1 : 0;
 }
 
@@ -184,7 +138,7 @@ int ExecuteCommand(TExecute& e) {
   if (e.ErrorCode == erStoppedBySTOP) prog.NextCommand();
   const TCommand* command = prog.CurrentCommand();
   if (!command) return 1;
-  const TTokenTape* tape = e.UseTapes ? CommandTape(e, *command) : nullptr;
+  const TTokenTape* tape = e.FUseTapes ? CommandTape(e, *command) : nullptr;
   if (tape) e.Load(*tape);
   else e.Load(command->Text);
   const int result = Dispatched(e, *command);

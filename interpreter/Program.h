@@ -3,56 +3,17 @@
 
 #include "Terms.h"
 #include "Text.h"
+#include "Words.h"
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Command codes, with the word that the line compiler recognises for each (empty: no word of its own).
-#define VARNEX_COMMANDS(X)            \
-  X(cmNop, 4096)                      \
-  X(cmLet, 4097)                      \
-  X(cmDim, 4098)                      \
-  X(cmPrint, 4099)                    \
-  X(cmGoto, 4100)                     \
-  X(cmGosub, 4101)                    \
-  X(cmReturn, 4102)                   \
-  X(cmFor, 4103)                      \
-  X(cmOpenRead, 4104)                 \
-  X(cmOpenWrite, 4105)                \
-  X(cmNext, 4106)                     \
-  X(cmIf, 4107)                       \
-  X(cmElse, 4108)                     \
-  X(cmLabel, 4109)                    \
-  X(cmRem, 4110)                      \
-  X(cmBeep, 4111)                     \
-  X(cmStop, 4112)                     \
-  X(cmDelay, 4113)                    \
-  X(cmInput, 4114)                    \
-  X(cmOpenGraph, 4115)                \
-  X(cmCloseGraph, 4116)               \
-  X(cmPlot, 4117)                     \
-  X(cmLine, 4118)                     \
-  X(cmMessage, 4119)                  \
-  X(cmWrite, 4120)                    \
-  X(cmRemoveFile, 4121)               \
-  X(cmClose, 4122)                    \
-  X(cmDisp, 4123)                     \
-  X(cmClear, 4124)                    \
-  X(cmClearH, 4125)                   \
-  X(cmClearV, 4126)                   \
-  X(cmSetPoint, 4127)                 \
-  X(cmGet, 4128)                      \
-  X(cmSetColor, 4129)                 \
-  X(cmEnd, 4130)                      \
-  X(cmSetFilePos, 4131)               \
-  X(cmSetupComPort, 4132)             \
-  X(cmStart, 4133)
-
 enum TCommandCode : int32_t {
-#define VARNEX_COMMAND_ENUM(name, code) name = code,
+#define VARNEX_COMMAND_ENUM(name, code, ...) name = code,
   VARNEX_COMMANDS(VARNEX_COMMAND_ENUM)
 #undef VARNEX_COMMAND_ENUM
 };
@@ -60,7 +21,19 @@ enum TCommandCode : int32_t {
 constexpr int32_t cmFirst = cmNop;
 constexpr int32_t cmLast = cmStart;
 constexpr int CommandCodeCount = cmLast - cmFirst + 1;
-static_assert(CommandCodeCount == 38);
+
+// The list holds every code from 4096 to 4133 once, in order, so that a code minus cmFirst indexes the tables
+// expanded from it.
+constexpr bool CommandListCoversCodes() {
+#define VARNEX_COMMAND_CODE(name, code, ...) code,
+  constexpr int32_t codes[] = {VARNEX_COMMANDS(VARNEX_COMMAND_CODE)};
+#undef VARNEX_COMMAND_CODE
+  if (std::size(codes) != 38) return false;
+  for (size_t i = 0; i < std::size(codes); ++i)
+    if (codes[i] != 4096 + static_cast<int32_t>(i)) return false;
+  return true;
+}
+static_assert(CommandListCoversCodes() && cmFirst == 4096 && cmLast == 4133);
 
 // One command: its code and the argument text that its handler scans at every execution.
 struct TCommand {

@@ -11,61 +11,35 @@ namespace {
 
 constexpr int32_t SquelchRecordSize = sizeof(TSquelchRecord);
 
-enum class TConversion { Plain, Frequency, Squelch };
+enum class TConversion { Plain, Frequency, Squelch, Mode, Model, Serial };
 
-// A receiver word with its request: the message code of a set word, the value code of a read word.
+constexpr int32_t NoRequest = -1;
+
+// A receiver word's requests: the message code that sets it, the value code that reads it.
 struct TReceiverWord {
-  std::string_view Word;
-  int32_t Code;
+  int32_t Set;
+  int32_t Read;
   TConversion Conversion;
 };
 
-// In the order of comparison.
-constexpr TReceiverWord SetWords[] = {
-    {"RFREQUENCY", hcSetFrequency, TConversion::Frequency},
-    {"RFREQ", hcSetFrequency, TConversion::Frequency},
-    {"RFR", hcSetFrequency, TConversion::Frequency},
-    {"RVOLUME", hcSetVolume, TConversion::Plain},
-    {"RVOL", hcSetVolume, TConversion::Plain},
-    {"RV", hcSetVolume, TConversion::Plain},
-    {"RSQUELCH", hcSetSquelch, TConversion::Squelch},
-    {"RSQ", hcSetSquelch, TConversion::Squelch},
-    {"RPOWER", hcSetPower, TConversion::Plain},
-    {"RPWR", hcSetPower, TConversion::Plain},
-    {"RATTEN", hcSetAttenuator, TConversion::Plain},
-    {"RATT", hcSetAttenuator, TConversion::Plain},
-    {"RIFGAIN", hcSetIfGain, TConversion::Plain},
-    {"RIFG", hcSetIfGain, TConversion::Plain},
-    {"RIFGAINDB", hcSetIfGainDb, TConversion::Plain},
-    {"RIFGDB", hcSetIfGainDb, TConversion::Plain},
-    {"RAGC", hcSetAgc, TConversion::Plain},
-    {"RPREAMP", hcSetPreamp, TConversion::Plain},
-};
+#define VARNEX_RECEIVER_ENTRY(word, set, read, conversion, target) {set, read, TConversion::conversion},
+#define VARNEX_RECEIVER_TEXT(word, ...) word,
+constexpr TReceiverWord ReceiverWords[] = {VARNEX_RECEIVER_WORDS(VARNEX_RECEIVER_ENTRY)};
+constexpr std::string_view ReceiverTexts[] = {VARNEX_RECEIVER_WORDS(VARNEX_RECEIVER_TEXT)};
+#undef VARNEX_RECEIVER_ENTRY
+#undef VARNEX_RECEIVER_TEXT
+constexpr TWordTable ReceiverTable(NumberedWords(ReceiverTexts, 0));
 
-// In the order of comparison.
-constexpr TReceiverWord ReadWords[] = {
-    {"RFREQUENCY", hcFrequency, TConversion::Frequency},
-    {"RFREQ", hcFrequency, TConversion::Frequency},
-    {"RFR", hcFrequency, TConversion::Frequency},
-    {"RVOLUME", hcVolume, TConversion::Plain},
-    {"RVOL", hcVolume, TConversion::Plain},
-    {"RV", hcVolume, TConversion::Plain},
-    {"RSSDBM", hcSignalDbm, TConversion::Plain},
-    {"RSS", hcSignal, TConversion::Plain},
-    {"RSSTRENGTH", hcSignal, TConversion::Plain},
-    {"RSQ", hcSquelch, TConversion::Squelch},
-    {"RSQUELCH", hcSquelch, TConversion::Squelch},
-    {"RPOWER", hcPower, TConversion::Plain},
-    {"RPWR", hcPower, TConversion::Plain},
-    {"RATTEN", hcAttenuator, TConversion::Plain},
-    {"RATT", hcAttenuator, TConversion::Plain},
-    {"RPREAMP", hcPreamp, TConversion::Plain},
-    {"RAGC", hcAgc, TConversion::Plain},
-    {"RIFGAIN", hcIfGain, TConversion::Plain},
-    {"RIFG", hcIfGain, TConversion::Plain},
-    {"RIFGAINDB", hcIfGainDb, TConversion::Plain},
-    {"RIFGDB", hcIfGainDb, TConversion::Plain},
-};
+const TReceiverWord* FindWord(std::string_view name) {
+  const int i = ReceiverTable.Find(name);
+  return i < 0 ? nullptr : &ReceiverWords[i];
+}
+
+// The receiver word that an assignment to name sets, or nullptr.
+const TReceiverWord* SetWord(std::string_view name) {
+  const TReceiverWord* word = FindWord(name);
+  return word && word->Set != NoRequest ? word : nullptr;
+}
 
 struct TModeText {
   std::string_view Text;
@@ -80,18 +54,6 @@ constexpr TModeText ModeTexts[] = {
     {"USB", 5, 0},  {"ISB", 14, 0}, {"DSB", 13, 0},  {"AMS", 8, 0},  {"SAM", 8, 0},    {"DAB", 9, 0},
     {"FMM", 6, 0},  {"FM3", 6, 0},
 };
-
-// Every receiver word begins with R; other names skip the search.
-template <typename Entry, size_t N>
-const Entry* FindWord(const Entry (&table)[N], std::string_view name) {
-  if (name.empty() || name[0] != 'R') return nullptr;
-  for (const Entry& entry : table) {
-    if (entry.Word == name) return &entry;
-  }
-  return nullptr;
-}
-
-bool IsModeWord(std::string_view name) { return name == "RMODE$" || name == "RM$" || name == "RMOD$"; }
 
 // Hertz up to 2,000,000,000; above, tens of hertz with bit 31 set (31 bits of them).
 int32_t FrequencyWord(double megahertz) {
@@ -113,16 +75,16 @@ void SendNumber(TExecute& e, const TReceiverWord& word, double value) {
   int32_t result = 0;
   switch (word.Conversion) {
     case TConversion::Frequency:
-      result = e.CallHost(word.Code, FrequencyWord(value), 0, nullptr);
+      result = e.CallHost(word.Set, FrequencyWord(value), 0, nullptr);
       break;
     case TConversion::Squelch: {
       TSquelchRecord record;
       record.Level = TruncLow32(value);
-      result = e.CallHost(word.Code, 1, SquelchRecordSize, &record);
+      result = e.CallHost(word.Set, 1, SquelchRecordSize, &record);
       break;
     }
-    case TConversion::Plain:
-      result = e.CallHost(word.Code, TruncLow32(value), 0, nullptr);
+    default:
+      result = e.CallHost(word.Set, TruncLow32(value), 0, nullptr);
       break;
   }
   if (result == HostFailure) ReceiverFailed(e);
@@ -180,7 +142,7 @@ void ExecLet(TExecute& e) {
   if (kind == tkIdent) {
     const double value = EvalNumExpr(e);
     if (e.ErrorCode != 0) return;
-    if (const TReceiverWord* word = FindWord(SetWords, target)) {
+    if (const TReceiverWord* word = SetWord(target)) {
       SendNumber(e, *word, value);
     } else if (!(taped && n == 0 ? e.VarStack->SetNumScalar(target, taped->Ref, value)
                                  : e.VarStack->SetNumVar(target, n, indices, value))) {
@@ -190,7 +152,7 @@ void ExecLet(TExecute& e) {
   } else if (kind == tkStrIdent) {
     const std::string value = EvalStrExpr(e);
     if (e.ErrorCode != 0) return;
-    if (IsModeWord(target)) {
+    if (SetWord(target)) {
       SendMode(e, value);
     } else if (!e.VarStack->SetStrVar(target, n, indices, value)) {
       e.ErrorCode = e.VarStack->LastError;
@@ -211,14 +173,16 @@ double ReadSquelch(TVariables& v) {
   return static_cast<uint32_t>(record.Level);
 }
 
+bool IsReceiverWord(std::string_view name) { return FindWord(name) != nullptr; }
+
 bool ReadReceiverNumber(TVariables& v, const std::string& name, double& value) {
-  const TReceiverWord* word = FindWord(ReadWords, name);
-  if (!word) return false;
+  const TReceiverWord* word = FindWord(name);
+  if (!word || word->Read == NoRequest || word->Conversion == TConversion::Mode) return false;
   if (word->Conversion == TConversion::Squelch) {
     value = ReadSquelch(v);
     return true;
   }
-  const int32_t result = v.CallHost(hcGetValue, word->Code, 0, nullptr);
+  const int32_t result = v.CallHost(hcGetValue, word->Read, 0, nullptr);
   if (result == HostFailure) {
     ReceiverFailed(v);
     value = 0;
@@ -229,23 +193,26 @@ bool ReadReceiverNumber(TVariables& v, const std::string& name, double& value) {
 }
 
 bool ReadReceiverText(TVariables& v, const std::string& name, std::string& text) {
-  if (IsModeWord(name)) {
-    const int32_t mode = v.CallHost(hcGetValue, hcMode, 0, nullptr);
-    if (mode >= 0 && mode < static_cast<int32_t>(std::size(ModeNames))) {
-      text = ModeNames[mode];
-    } else {
-      ReceiverFailed(v);
-      text = "?";
+  const TReceiverWord* word = FindWord(name);
+  if (!word) return false;
+  switch (word->Conversion) {
+    case TConversion::Mode: {
+      const int32_t mode = v.CallHost(hcGetValue, word->Read, 0, nullptr);
+      if (mode >= 0 && mode < static_cast<int32_t>(std::size(ModeNames))) {
+        text = ModeNames[mode];
+      } else {
+        ReceiverFailed(v);
+        text = "?";
+      }
+      return true;
     }
-    return true;
+    case TConversion::Model:
+      text = HostParamsText(v.Params, HostParamsModelOffset);
+      return true;
+    case TConversion::Serial:
+      text = HostParamsText(v.Params, HostParamsSerialOffset);
+      return true;
+    default:
+      return false;
   }
-  if (name == "RXMODEL$") {
-    text = HostParamsText(v.Params, HostParamsModelOffset);
-    return true;
-  }
-  if (name == "RXSERNUM$" || name == "RXSN$") {
-    text = HostParamsText(v.Params, HostParamsSerialOffset);
-    return true;
-  }
-  return false;
 }

@@ -99,6 +99,10 @@ uint64_t TstackItems::NewGeneration() {
 
 void TstackItems::push_back(std::unique_ptr<TstackItem> item) {
   // Everything that can fail comes before the first change.
+  if (FFailNextPush) {
+    FFailNextPush = false;
+    throw std::bad_alloc();
+  }
   if (FItems.size() == FItems.capacity()) FItems.reserve(FItems.empty() ? 16 : 2 * FItems.size());
   if (FHidden.size() == FHidden.capacity()) FHidden.reserve(FItems.capacity());
   if (item->Kind == skGosub) FFrames.push_back(FItems.size());
@@ -182,11 +186,6 @@ namespace {
 // storage cannot be obtained, with nothing pushed.
 TstackItem* PushVariable(Tstack& stack, int32_t kind, std::string_view name, uint32_t count, const uint32_t* dims,
                          uint64_t elements) {
-  if (stack.FailNextAllocation) {
-    stack.FailNextAllocation = false;
-    stack.LastError = erNotEnoughMemory;
-    return nullptr;
-  }
   try {
     auto item = std::make_unique<TstackItem>();
     item->Kind = kind;
@@ -336,11 +335,6 @@ int32_t Tstack::FlatIndex(uint32_t count, const int32_t* indices, const uint32_t
 bool Tstack::PushGosub(uint16_t line, uint16_t command) {
   if (Items.size() > MaxGosubItems) {
     LastError = erStackOverflow;
-    return false;
-  }
-  if (FailNextAllocation) {
-    FailNextAllocation = false;
-    LastError = erNotEnoughMemory;
     return false;
   }
   try {

@@ -89,13 +89,14 @@ class TstackItems {
   // stays what it would find again while the generation stays the same.
   uint64_t Generation() const { return FGeneration; }
 
-  // The table's layout, for tests that need names of chosen slots: a name's first slot is its hash modulo the
-  // slot count, which starts at FirstSlotCount and doubles whenever more than half the slots would be used.
+ private:
+  friend struct TstackTestPeer;  // tests: the table's layout, and a failing allocation
+
+  // A name's first slot is its hash modulo the slot count, which starts at FirstSlotCount and doubles whenever
+  // more than half the slots would be used.
   static constexpr size_t FirstSlotCount = 16;
   static size_t Hash(int32_t kind, std::string_view name);
-  size_t SlotCount() const { return FSlots.size(); }
 
- private:
   // One slot of the table from (kind, name) to the newest variable; open addressing with linear probing.
   struct TSlot {
     size_t Hash = 0;
@@ -113,6 +114,7 @@ class TstackItems {
   size_t FUsed = 0;
   std::vector<size_t> FFrames;  // oldest first
   uint64_t FGeneration = NewGeneration();
+  bool FFailNextPush = false;  // the next push_back throws std::bad_alloc
 
   static uint64_t NewGeneration();
 };
@@ -128,7 +130,6 @@ class Tstack {
  public:
   TstackItems Items;
   int32_t LastError = 0;
-  bool FailNextAllocation = false;  // test hook: the next item the stack creates fails as out of memory
 
   size_t Count() const { return Items.size(); }
 

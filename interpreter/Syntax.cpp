@@ -2,82 +2,56 @@
 #include "Syntax.h"
 
 #include <array>
-#include <utility>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
-// A word that a rule recognises, with what it stands for.
-struct TWord {
-  std::string_view Word;
-  int Value;
-};
-
-// Words bucketed by first letter, so that a lookup compares only the few words of that letter.
-template <size_t N>
-class TWordTable {
- public:
-  constexpr explicit TWordTable(std::array<TWord, N> words) : Words(words) {
-    for (size_t i = 1; i < N; ++i)  // insertion sort: stable, constexpr
-      for (size_t j = i; j > 0 && Words[j - 1].Word[0] > Words[j].Word[0]; --j) std::swap(Words[j - 1], Words[j]);
-    size_t w = 0;
-    for (int letter = 0; letter <= 26; ++letter) {
-      while (w < N && Words[w].Word[0] - 'A' < letter) ++w;
-      Start[letter] = static_cast<uint8_t>(w);
-    }
-  }
-
-  // The value of the word equal to token, or -1.
-  int Find(std::string_view token) const {
-    if (token.empty()) return -1;
-    const unsigned letter = static_cast<unsigned char>(token[0]) - 'A';
-    if (letter >= 26) return -1;
-    for (size_t i = Start[letter]; i < Start[letter + 1]; ++i)
-      if (Words[i].Word == token) return Words[i].Value;
-    return -1;
-  }
-
- private:
-  std::array<TWord, N> Words;
-  std::array<uint8_t, 27> Start{};
-};
-
-// Argument shapes of the built-in words and commands.
-enum TShape : int { shNone, shN, shNN, shNNN, shS, shSS, shSN, shSNN, shSNNN, shSNNNN };
-
 using TArgsCheck = void (*)(TSyntax&);
+// By shape, from shNone.
 constexpr TArgsCheck ShapeChecks[] = {nullptr,     CheckArgsN,   CheckArgsNN,   CheckArgsNNN,   CheckArgsS,
                                       CheckArgsSS, CheckArgsSN,  CheckArgsSNN,  CheckArgsSNNN,  CheckArgsSNNNN};
 
-constexpr TWordTable NumericWords(std::array<TWord, 21>{{
-    {"SQR", shN},    {"SQRT", shN},   {"ABS", shN},    {"EXP", shN},     {"LOG", shN},     {"SIN", shN},
-    {"COS", shN},    {"TAN", shN},    {"LN", shN},     {"TRUNC", shN},   {"ARCSIN", shN},  {"ARCCOS", shN},
-    {"ARCTAN", shN}, {"ASC", shS},    {"VAL", shS},    {"LENGTH", shS},  {"EOF", shS},     {"RND", shNone},
-    {"POW", shNN},   {"POINT", shSNN}, {"COMP", shSS},
-}});
+// A word that stands for a value of the checker's own (a shape or a target kind).
+template <size_t N>
+constexpr std::array<TWord, N> Words(const TWord (&words)[N]) {
+  std::array<TWord, N> out{};
+  for (size_t i = 0; i < N; ++i) out[i] = words[i];
+  return out;
+}
 
-constexpr TWordTable StringWords(std::array<TWord, 6>{{
-    {"STR$", shN},
-    {"SPC$", shN},
-    {"CHR$", shN},
-    {"SUB$", shSNN},
-    {"FORMAT$", shNNN},
-    {"READ$", shS},
-}});
+#define VARNEX_WORD_SHAPE(id, word, shape, ...) {word, shape},
+#define VARNEX_WORD_TARGET(id, word, shape, target, ...) {word, target},
+#define VARNEX_RECEIVER_TARGET(word, set, read, conversion, target) {word, target},
 
-// What CheckTarget does with a name.
-enum TTargetKind : int { tgReserved, tgReceiver };
+// A function word's argument shape; shName (a variable to the checker) for any other name.
+constexpr TWord NumericShapes[] = {VARNEX_NUMERIC_WORDS(VARNEX_WORD_SHAPE)};
+constexpr TWord StringShapes[] = {VARNEX_STRING_WORDS(VARNEX_WORD_SHAPE)};
+constexpr TWordTable NumericWords(Words(NumericShapes));
+constexpr TWordTable StringWords(Words(StringShapes));
 
-constexpr TWordTable TargetWords(std::array<TWord, 33>{{
-    {"RSS", tgReserved},        {"RXSN$", tgReserved},    {"RXSERNUM$", tgReserved}, {"RXMODEL$", tgReserved},
-    {"RSSTRENGTH", tgReserved}, {"TAB$", tgReserved},     {"NL$", tgReserved},       {"RND", tgReserved},
-    {"TIME$", tgReserved},      {"DATE$", tgReserved},    {"RFREQUENCY", tgReceiver}, {"RFREQ", tgReceiver},
-    {"RFR", tgReceiver},        {"RVOLUME", tgReceiver},  {"RVOL", tgReceiver},      {"RV", tgReceiver},
-    {"RSQUELCH", tgReceiver},   {"RSQ", tgReceiver},      {"RMODE$", tgReceiver},    {"RMOD$", tgReceiver},
-    {"RM$", tgReceiver},        {"RATTEN", tgReceiver},   {"RATT", tgReceiver},      {"RPREAMP", tgReceiver},
-    {"RAGC", tgReceiver},       {"RIFGAIN", tgReceiver},  {"RIFG", tgReceiver},      {"RIFGAINDB", tgReceiver},
-    {"RIFGDB", tgReceiver},     {"RPOWER", tgReceiver},   {"RPWR", tgReceiver},      {"RMUTE", tgReceiver},
-    {"RMU", tgReceiver},
-}});
+// What a name written as a target is: the words of every list that are not plain variables there.
+constexpr TWord AllTargets[] = {VARNEX_NUMERIC_WORDS(VARNEX_WORD_TARGET) VARNEX_STRING_WORDS(VARNEX_WORD_TARGET)
+                                    VARNEX_RECEIVER_WORDS(VARNEX_RECEIVER_TARGET)};
+
+constexpr size_t CountTargets() {
+  size_t n = 0;
+  for (const TWord& w : AllTargets) n += w.Value != tgVariable;
+  return n;
+}
+
+constexpr std::array<TWord, CountTargets()> TargetArray() {
+  std::array<TWord, CountTargets()> out{};
+  size_t n = 0;
+  for (const TWord& w : AllTargets)
+    if (w.Value != tgVariable) out[n++] = w;
+  return out;
+}
+constexpr TWordTable TargetWords(TargetArray());
+
+#undef VARNEX_WORD_SHAPE
+#undef VARNEX_WORD_TARGET
+#undef VARNEX_RECEIVER_TARGET
 
 // How a command word's argument is checked and stored.
 enum TRule : int {
@@ -103,32 +77,49 @@ struct TCommandWord {
   TShape Shape;
 };
 
+// By code, from cmFirst.
 constexpr TCommandWord CommandWords[] = {
-    {cmLet, ruLet, shNone},           {cmDim, ruDim, shNone},          {cmPrint, ruString, shNone},
-    {cmDisp, ruString, shNone},       {cmStart, ruString, shNone},     {cmGoto, ruJump, shNone},
-    {cmGosub, ruJump, shNone},        {cmReturn, ruNothing, shNone},   {cmStop, ruNothing, shNone},
-    {cmFor, ruFor, shNone},           {cmNext, ruNext, shNone},        {cmIf, ruIf, shNone},
-    {cmLabel, ruLabel, shNone},       {cmRem, ruRem, shNone},          {cmBeep, ruNothing, shNone},
-    {cmDelay, ruNumber, shNone},      {cmInput, ruInput, shNone},      {cmGet, ruGet, shNone},
-    {cmOpenGraph, ruArgs, shSNN},     {cmCloseGraph, ruArgs, shS},     {cmRemoveFile, ruArgs, shS},
-    {cmSetPoint, ruArgs, shSNN},      {cmSetColor, ruArgs, shSNNN},    {cmPlot, ruArgs, shSNN},
-    {cmLine, ruArgs, shSNNNN},        {cmClear, ruArgs, shS},          {cmClearH, ruArgs, shSN},
-    {cmClearV, ruArgs, shSN},         {cmMessage, ruString, shNone},   {cmOpenRead, ruArgs, shS},
-    {cmOpenWrite, ruArgs, shS},       {cmClose, ruArgs, shS},          {cmSetFilePos, ruArgs, shSN},
-    {cmSetupComPort, ruArgs, shSS},   {cmWrite, ruArgs, shSS},         {cmEnd, ruNothing, shNone},
+#define VARNEX_COMMAND_RULE(name, code, words, rule, shape, handler) {name, rule, shape},
+    VARNEX_COMMANDS(VARNEX_COMMAND_RULE)
+#undef VARNEX_COMMAND_RULE
 };
 
-// The words map to indices of CommandWords; SETP and PSET share SETPOINT's entry.
-constexpr TWordTable CommandTable(std::array<TWord, 38>{{
-    {"LET", 0},         {"DIM", 1},        {"PRINT", 2},      {"DISP", 3},       {"START", 4},
-    {"GOTO", 5},        {"GOSUB", 6},      {"RETURN", 7},     {"STOP", 8},       {"FOR", 9},
-    {"NEXT", 10},       {"IF", 11},        {"LABEL", 12},     {"REM", 13},       {"BEEP", 14},
-    {"DELAY", 15},      {"INPUT", 16},     {"GET", 17},       {"OPENGRAPH", 18}, {"CLOSEGRAPH", 19},
-    {"REMOVEFILE", 20}, {"SETPOINT", 21},  {"SETP", 21},      {"PSET", 21},      {"SETCOLOR", 22},
-    {"PLOT", 23},       {"LINE", 24},      {"CLEAR", 25},     {"CLEARH", 26},    {"CLEARV", 27},
-    {"MESSAGE", 28},    {"OPENREAD", 29},  {"OPENWRITE", 30}, {"CLOSE", 31},     {"SETFILEPOS", 32},
-    {"SETUPCOMPORT", 33}, {"WRITE", 34},   {"END", 35},
-}});
+// Each command's words, blank separated.
+constexpr std::string_view CommandWordLists[] = {
+#define VARNEX_COMMAND_WORDS(name, code, words, ...) words,
+    VARNEX_COMMANDS(VARNEX_COMMAND_WORDS)
+#undef VARNEX_COMMAND_WORDS
+};
+
+// Calls each(word, index into CommandWords) for every command word.
+template <typename Each>
+constexpr void ForEachCommandWord(Each each) {
+  for (size_t i = 0; i < std::size(CommandWordLists); ++i) {
+    std::string_view list = CommandWordLists[i];
+    while (!list.empty()) {
+      const size_t blank = list.find(' ');
+      each(list.substr(0, blank), static_cast<int>(i));
+      list = blank == std::string_view::npos ? std::string_view() : list.substr(blank + 1);
+    }
+  }
+}
+
+constexpr size_t CountCommandWords() {
+  size_t n = 0;
+  ForEachCommandWord([&n](std::string_view, int) { ++n; });
+  return n;
+}
+
+constexpr std::array<TWord, CountCommandWords()> CommandWordArray() {
+  std::array<TWord, CountCommandWords()> out{};
+  size_t n = 0;
+  ForEachCommandWord([&](std::string_view word, int index) { out[n++] = {word, index}; });
+  return out;
+}
+
+// The words map to indices of CommandWords.
+constexpr TWordTable CommandTable(CommandWordArray());
+static_assert(CountCommandWords() == 38);
 
 inline bool IsWord(const TSyntax& p, int token, std::string_view word) {
   return token == tkIdent && p.Token == word;

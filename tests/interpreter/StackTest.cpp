@@ -1,4 +1,5 @@
 // The variable stack: creation limits, element access, frames, loops and the error codes.
+#include "InterpreterPeers.h"
 #include "Stack.h"
 #include "Terms.h"
 
@@ -570,12 +571,12 @@ TEST_F(StackTest, StorageThatCannotBeObtainedPushesNothing) {
       {"PushGosub", [&] { return s.PushGosub(1, 1); }},
   };
   for (const auto& op : ops) {
-    s.FailNextAllocation = true;
+    TstackTestPeer::FailNextAllocation(s) = true;
     s.LastError = Untouched;
     EXPECT_FALSE(op.run()) << op.what;
     EXPECT_EQ(s.LastError, erNotEnoughMemory) << op.what;
     EXPECT_EQ(s.Count(), 1u) << op.what;
-    EXPECT_FALSE(s.FailNextAllocation) << op.what;
+    EXPECT_FALSE(TstackTestPeer::FailNextAllocation(s)) << op.what;
   }
   EXPECT_EQ(n, 5);
   EXPECT_EQ(t, "keep");
@@ -590,9 +591,9 @@ TEST_F(StackTest, StorageThatCannotBeObtainedPushesNothing) {
 
 TEST_F(StackTest, AccessToAnExistingVariableNeedsNoStorage) {
   ASSERT_TRUE(SetNum("X", {}, 1));
-  s.FailNextAllocation = true;
+  TstackTestPeer::FailNextAllocation(s) = true;
   EXPECT_EQ(Num("X"), 1);
-  EXPECT_TRUE(s.FailNextAllocation);
+  EXPECT_TRUE(TstackTestPeer::FailNextAllocation(s));
 }
 
 // ---- clearing ----
@@ -746,8 +747,8 @@ TEST_F(StackTest, NameMovedByTheTableGrowingStaysFoundWhenItsNeighbourGoes) {
   // In a table of 16 slots, A and then B start at slot 15, so B wraps round to slot 0. Growing the table puts
   // them back in slot order: B at 15, its own first slot in 32, and A after it. Removing B must then move A
   // into B's slot, or A can no longer be found.
-  const size_t first = TstackItems::FirstSlotCount;
-  auto slot = [](const std::string& name, size_t slots) { return TstackItems::Hash(skNumber, name) % slots; };
+  const size_t first = TstackTestPeer::FirstSlotCount;
+  auto slot = [](const std::string& name, size_t slots) { return TstackTestPeer::Hash(skNumber, name) % slots; };
   std::vector<std::string> pair, fillers;
   std::vector<size_t> used = {0, first - 1}, usedAfter = {first - 1, first};
   auto fresh = [](std::vector<size_t>& taken, size_t s) {
@@ -772,9 +773,9 @@ TEST_F(StackTest, NameMovedByTheTableGrowingStaysFoundWhenItsNeighbourGoes) {
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(SetNum(fillers[i], {}, i));
   ASSERT_TRUE(SetNum(pair[0], {}, 100));
   ASSERT_TRUE(SetNum(pair[1], {}, 200));
-  ASSERT_EQ(s.Items.SlotCount(), first);
+  ASSERT_EQ(TstackTestPeer::SlotCount(s.Items), first);
   ASSERT_TRUE(SetNum(fillers[6], {}, 6));
-  ASSERT_EQ(s.Items.SlotCount(), 2 * first);
+  ASSERT_EQ(TstackTestPeer::SlotCount(s.Items), 2 * first);
   s.Items.resize(s.Count() - 2);  // the seventh filler and B
   EXPECT_EQ(Num(pair[0]), 100);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(Num(fillers[i]), i);

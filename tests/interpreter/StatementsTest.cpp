@@ -1,5 +1,6 @@
 // Tests of the command step: delays, STOP, END, jumps, subroutines, loops, IF and DIM.
 #include "ExecuteFixture.h"
+#include "InterpreterPeers.h"
 
 #include <string>
 #include <vector>
@@ -320,7 +321,7 @@ TEST_F(Statements, ForWithoutNextFailsPastTheLastLine) {
 
 TEST_F(Statements, ForThatCannotMakeItsVariableReportsNotEnoughMemory) {
   Compile({"FOR I = 1 TO 3", "NEXT I"});
-  e.VarStack->FailNextAllocation = true;
+  TstackTestPeer::FailNextAllocation(*e.VarStack) = true;
   EXPECT_EQ(Step(), -1);
   EXPECT_EQ(e.ErrorCode, erNotEnoughMemory);
   EXPECT_EQ(Line(), 0);

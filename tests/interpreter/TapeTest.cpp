@@ -1,6 +1,7 @@
 // Tests of token tapes: reading from a tape, and evaluating and running from tapes, against scanning the text.
 #include "Execute.h"
 #include "ExecuteFixture.h"
+#include "InterpreterPeers.h"
 #include "FixedTicks.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +143,8 @@ TEST(TapeTest, EvaluatingFromATapeGivesWhatTheTextGives) {
     const auto tape = PreparedTape(text);
     plain.v.Load(text);
     taped.v.Load(*tape);
-    plain.v.VarStack->FailNextAllocation = taped.v.VarStack->FailNextAllocation = failAllocation;
+    TstackTestPeer::FailNextAllocation(*plain.v.VarStack) = failAllocation;
+    TstackTestPeer::FailNextAllocation(*taped.v.VarStack) = failAllocation;
     for (int pass = 0; pass < (twice ? 2 : 1); ++pass) {
       if (round % 2 == 0) {
         const double a = EvalNumExpr(plain.v);
@@ -207,7 +209,7 @@ class TapeRunTest : public testing::Test {
   void Compare(const std::vector<std::string>& lines, int limit = 400,
                const std::function<void(TExecute&, int)>& between = {}) {
     TRun plain, taped;
-    plain.e.UseTapes = false;
+    TExecuteTestPeer::UseTapes(plain.e) = false;
     Compile(plain.e, lines);
     Compile(taped.e, lines);
     for (int step = 0; step < limit; ++step) {
@@ -299,7 +301,7 @@ TEST_F(TapeRunTest, RandomProgramsRunAsFromTheirText) {
     const int failAt = static_cast<int>(random() % 60);
     const int resetAt = round % 4 == 0 ? static_cast<int>(random() % 80) : -1;
     Compare(program, 300, [&](TExecute& e, int step) {
-      if (step == failAt) e.VarStack->FailNextAllocation = true;
+      if (step == failAt) TstackTestPeer::FailNextAllocation(*e.VarStack) = true;
       if (step == resetAt) ResetRunContext(e);
     });
     if (HasFatalFailure()) return;
@@ -312,7 +314,7 @@ TEST_F(ExecuteFixture, AWarmLoopAllocatesNothing) {
   // From the tapes, then scanned from the text.
   for (const bool tapes : {true, false}) {
     SCOPED_TRACE(tapes ? "tapes" : "text");
-    e.UseTapes = tapes;
+    TExecuteTestPeer::UseTapes(e) = tapes;
     for (int i = 0; i < 200; ++i) ASSERT_EQ(Step(), 0);
     Allocations = 0;
     CountAllocations = true;
