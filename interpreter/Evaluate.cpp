@@ -508,6 +508,11 @@ std::string StrExpr(TVariables& v) {
     }
     const std::string f = EvalStrFactor(v);
     if (v.ErrorCode != 0) return {};
+    // A text doubled in a loop would otherwise take all the host's memory before an allocation failed.
+    if (static_cast<int64_t>(s.size() + f.size()) > MaxTextLength) {
+      SetError(v, erNotEnoughMemory, 1);
+      return {};
+    }
     s += f;
   }
 }

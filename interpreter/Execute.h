@@ -20,6 +20,9 @@ constexpr int32_t MaxIndices = 1000;
 using TIndexArray = std::unique_ptr<int32_t[]>;
 // Deepest nesting that the evaluator follows; deeper text fails with "Stack overflow".
 constexpr int MaxEvalDepth = 200;
+// Longest text that an expression builds (SPC$, FORMAT$, a sum of texts): a longer one fails with "Not enough
+// memory" instead of exhausting the host's memory.
+constexpr int64_t MaxTextLength = int64_t{256} << 20;
 
 // Scratch of one variable read: the name (Token is overwritten by the reads that follow it) and the index
 // array, kept from one read to the next so that a read allocates nothing once warm.

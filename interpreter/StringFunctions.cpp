@@ -8,10 +8,6 @@
 
 namespace {
 
-// Largest text that SPC$ and FORMAT$ build: beyond it they fail with "Not enough memory" instead of
-// exhausting the host's memory.
-constexpr int64_t MaxBuiltText = int64_t{256} << 20;
-
 // The longest SUB$ result.
 constexpr int32_t MaxSubLength = 1'000'000;
 
@@ -23,7 +19,7 @@ std::string NotEnoughMemory(TVariables& v) {
 // The text of count copies of ch, or the empty text with "Not enough memory".
 std::string Repeat(TVariables& v, int64_t count, char ch) {
   if (count <= 0) return {};
-  if (count > MaxBuiltText) return NotEnoughMemory(v);
+  if (count > MaxTextLength) return NotEnoughMemory(v);
   try {
     return std::string(static_cast<size_t>(count), ch);
   } catch (const std::exception&) {
@@ -146,7 +142,7 @@ std::string FuncFormat(TVariables& v) {
   const int64_t decimals = TruncLow32(arguments[2]);
   if (decimals >= width) width = decimals + 1;
   const int64_t target = decimals > 0 ? width + 1 : width;
-  if (target > MaxBuiltText || decimals > MaxBuiltText) return NotEnoughMemory(v);
+  if (target > MaxTextLength || decimals > MaxTextLength) return NotEnoughMemory(v);
   // The picture, read from the right: D zeros, "0.", then "#" up to the width (D >= 0); only "#" for D < 0.
   // Leading "#" never limit or add digits, so a very wide picture is cut to a few of them.
   constexpr int64_t MaxHashes = 32;

@@ -112,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // Texts too large to build fail instead of exhausting memory.
                     ErrorCase{"SPC$(2147483647)", erNotEnoughMemory}, ErrorCase{"SPC$(1e9)", erNotEnoughMemory},
                     ErrorCase{"FORMAT$(1, 1e9, 0)", erNotEnoughMemory},
-                    ErrorCase{"FORMAT$(1, 0, 2147483647)", erNotEnoughMemory}));
+                    ErrorCase{"FORMAT$(1, 0, 2147483647)", erNotEnoughMemory},
+                    // The longest text there is, and one byte more: as a program doubling a text would come to.
+                    ErrorCase{"SPC$(268435456) + \"x\"", erNotEnoughMemory}));
 
 TEST_F(StringFunctionsTest, SubOfTheLargestLengthIsPaddedWithBlanks) {
   const std::string s = Str("SUB$(\"HELLO\", 1, 1000000)");
