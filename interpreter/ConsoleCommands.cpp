@@ -68,6 +68,10 @@ void AddToEmpty(platform::TMemoLines& lines, const std::string& text) {
 void ExecPrint(TExecute& e) {
   const std::string text = EvalStrExpr(e);
   if (e.ErrorCode != 0) return;
+  PrintLine(e, text);
+}
+
+void PrintLine(TExecute& e, const std::string& text) {
   platform::TMemoLines& lines = e.Console->Lines;
   // A full Console drops its oldest lines until the new one fits.
   bool added = lines.Add(text);
@@ -83,6 +87,10 @@ void ExecPrint(TExecute& e) {
 void ExecDisp(TExecute& e) {
   const std::string text = EvalStrExpr(e);
   if (e.ErrorCode != 0) return;
+  DispLine(e, text);
+}
+
+void DispLine(TExecute& e, const std::string& text) {
   platform::TMemoLines& lines = e.Console->Lines;
   // No line is deleted for room: a text too long for what the other lines leave keeps its end.
   const int last = lines.Count() - 1;

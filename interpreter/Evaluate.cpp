@@ -104,8 +104,10 @@ TNumWord NumWord(const std::string& t) { return static_cast<TNumWord>(NumericWor
 
 TStrWord StrWord(const std::string& t) { return static_cast<TStrWord>(StringWords.Find(t, swNone)); }
 
-// The value of a number token, as atof reads it. Short integers are exact and need no parser.
-double NumberValue(const std::string& token) {
+}  // namespace
+
+// Short integers are exact and need no parser.
+double NumberTokenValue(const std::string& token) {
   if (token.size() <= 15) {
     int64_t n = 0;
     size_t i = 0;
@@ -121,6 +123,8 @@ double NumberValue(const std::string& token) {
   if (error == std::errc() && end == token.data() + token.size()) return value;
   return platform::Atof(token);
 }
+
+namespace {
 
 // The words of the operators, as a tape keeps them for a name (after the numeric words).
 enum TOperatorWord : uint8_t { owOr = nwCount, owAnd, owNot };
@@ -486,7 +490,7 @@ double EvalFactor(TVariables& v) {
     }
     case tkIdent: return NumericName(v);
     case tkInteger:
-    case tkReal: return v.Taped ? v.Taped->Number : NumberValue(v.Token);
+    case tkReal: return v.Taped ? v.Taped->Number : NumberTokenValue(v.Token);
     default:
       // Only unchecked text (a watch) gets here: a literal, a string name, or the text of the last token read.
       return platform::Atof(v.Token);
@@ -582,6 +586,9 @@ auto Entry(TVariables& v, Level level) -> decltype(level(v)) {
 
 }  // namespace
 
+TNumWord NumWordOf(const std::string& name) { return NumWord(name); }
+TStrWord StrWordOf(const std::string& name) { return StrWord(name); }
+
 double EvalNumExpr(TVariables& v) { return Entry(v, NumExpr); }
 std::string EvalStrExpr(TVariables& v) { return Entry(v, StrExpr); }
 
@@ -591,7 +598,7 @@ void PrepareTape(TTokenTape& tape) {
       case tkIdent: t.Word = NameWord(t.Text); break;
       case tkStrIdent: t.Word = StrWord(t.Text); break;
       case tkInteger:
-      case tkReal: t.Number = NumberValue(t.Text); break;
+      case tkReal: t.Number = NumberTokenValue(t.Text); break;
       default: break;
     }
   }

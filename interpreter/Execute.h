@@ -43,6 +43,9 @@ struct TEvalState {
   int Code = 0;
   // One read frame per nesting level (MaxEvalDepth + 2 of them), made at the first variable read.
   std::unique_ptr<TReadFrame[]> Frames;
+  // Compiled code: whether a failed evaluation stopped reading before the end of a node, and the Cursor there.
+  bool StopSet = false;
+  int32_t Stop = 0;
 };
 
 // The evaluation context: what an expression may read.
@@ -124,6 +127,12 @@ struct TCommandWait {
 };
 TCommandWait PendingWait(const TExecute& context);
 
+// The value of a number token, as atof reads it.
+double NumberTokenValue(const std::string& token);
+// The numeric and string word of a name, nwNone and swNone for none.
+TNumWord NumWordOf(const std::string& name);
+TStrWord StrWordOf(const std::string& name);
+
 // Expression evaluation.
 double EvalNumExpr(TVariables& v);
 std::string EvalStrExpr(TVariables& v);
@@ -178,6 +187,31 @@ double FuncAsc(TVariables& v);
 double FuncPoint(TVariables& v);
 double FuncEof(TVariables& v);
 
+// The values of the numeric and string words from their evaluated arguments: those of one numeric argument
+// take the 0 of a failed argument with the error recorded, the others only arguments read without error.
+double SqrOf(TVariables& v, double n);
+double SqrtOf(TVariables& v, double n);
+double AbsOf(TVariables& v, double n);
+double ValOf(TVariables& v, const std::string& s);
+double AscOf(TVariables& v, const std::string& s);
+double CompOf(const std::string& a, const std::string& b);
+double PowOf(TVariables& v, double base, double exponent);
+double ExpOf(TVariables& v, double n);
+double LogOf(TVariables& v, double n);
+double LnOf(TVariables& v, double n);
+double SinOf(TVariables& v, double n);
+double CosOf(TVariables& v, double n);
+double TanOf(TVariables& v, double n);
+double TruncOf(TVariables& v, double n);
+double ArcTanOf(TVariables& v, double n);
+double ArcSinOf(TVariables& v, double n);
+double ArcCosOf(TVariables& v, double n);
+std::string StrOf(TVariables& v, double n);
+std::string ChrOf(TVariables& v, double n);
+std::string SpcOf(TVariables& v, double n);
+std::string SubOf(TVariables& v, const std::string& a, double start, double length);
+std::string FormatOf(TVariables& v, double value, double width, double decimals);
+
 // String functions.
 std::string FuncStr(TVariables& v);
 std::string FuncChr(TVariables& v);
@@ -197,8 +231,14 @@ struct TSquelchRecord {
 };
 static_assert(sizeof(TSquelchRecord) == 28);
 double ReadSquelch(TVariables& v);
-// Whether name is a word of the receiver list.
+// Whether name is a word of the receiver list; one that a factor reads (numeric, or a string word for text);
+// one that an assignment sets.
 bool IsReceiverWord(std::string_view name);
+bool IsReceiverReadWord(std::string_view name, bool text);
+bool IsReceiverSetWord(std::string_view name);
+// The requests of an assignment to a receiver word.
+void SetReceiverNumber(TExecute& e, std::string_view name, double value);
+void SetReceiverText(TExecute& e, std::string_view name, const std::string& value);
 // A numeric receiver read word: true and the value when name is one, else false.
 bool ReadReceiverNumber(TVariables& v, const std::string& name, double& value);
 // A string receiver read word (RMODE$, RXMODEL$, ...): true and the text when name is one.
@@ -211,6 +251,13 @@ void ExecLet(TExecute& e);
 bool ReadTargetIndices(TExecute& e, int32_t& count);
 void ExecDim(TExecute& e);
 void ExecFor(TExecute& e);
+// FOR's loop, its values read: starts it, or skips its body.
+void StartLoop(TExecute& e, const std::string& name, double start, double limit, double step);
+// IF's branch on the value of its condition.
+void BranchIf(TExecute& e, double condition);
+// PRINT's and DISP's Console line, the text evaluated.
+void PrintLine(TExecute& e, const std::string& text);
+void DispLine(TExecute& e, const std::string& text);
 void ExecNext(TExecute& e);
 void ExecGoto(TExecute& e);
 void ExecGosub(TExecute& e);

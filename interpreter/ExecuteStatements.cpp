@@ -1,4 +1,5 @@
 // ExecuteStatements: the command loop step, its dispatch table and the control-flow commands.
+#include "Code.h"
 #include "Execute.h"
 #include "Ticks.h"
 #include "Unit5.h"
@@ -138,6 +139,15 @@ int ExecuteCommand(TExecute& e) {
   if (e.ErrorCode == erStoppedBySTOP) prog.NextCommand();
   const TCommand* command = prog.CurrentCommand();
   if (!command) return 1;
+  if (!command->Tried) {
+    command->Compiled = CompileCommand(*command);
+    command->Tried = true;
+  }
+  if (const TCode* code = command->Compiled.get()) {
+    e.Load(command->Text);
+    code->Run(e, *code);
+    return e.ErrorCode != 0 ? -1 : 0;
+  }
   const TTokenTape* tape = e.FUseTapes ? CommandTape(e, *command) : nullptr;
   if (tape) e.Load(*tape);
   else e.Load(command->Text);
@@ -205,6 +215,10 @@ void ExecFor(TExecute& e) {
   } else {
     e.Cursor = afterLimit;
   }
+  StartLoop(e, name, start, limit, step);
+}
+
+void StartLoop(TExecute& e, const std::string& name, double start, double limit, double step) {
   TProgram& prog = *e.Prog;
   Tstack& stack = *e.VarStack;
   stack.LastError = 0;
@@ -286,6 +300,10 @@ void ExecReturn(TExecute& e) {
 void ExecIf(TExecute& e) {
   const double condition = EvalNumExpr(e);
   if (e.ErrorCode != 0) return;
+  BranchIf(e, condition);
+}
+
+void BranchIf(TExecute& e, double condition) {
   TProgram& prog = *e.Prog;
   if (condition == 1.0) {
     prog.NextCommand();

@@ -175,6 +175,20 @@ double ReadSquelch(TVariables& v) {
 
 bool IsReceiverWord(std::string_view name) { return FindWord(name) != nullptr; }
 
+bool IsReceiverReadWord(std::string_view name, bool text) {
+  const TReceiverWord* word = FindWord(name);
+  if (!word) return false;
+  const bool isText = word->Conversion == TConversion::Mode || word->Conversion == TConversion::Model ||
+                      word->Conversion == TConversion::Serial;
+  return text ? isText : !isText && word->Read != NoRequest;
+}
+
+bool IsReceiverSetWord(std::string_view name) { return SetWord(name) != nullptr; }
+
+void SetReceiverNumber(TExecute& e, std::string_view name, double value) { SendNumber(e, *SetWord(name), value); }
+
+void SetReceiverText(TExecute& e, std::string_view, const std::string& value) { SendMode(e, value); }
+
 bool ReadReceiverNumber(TVariables& v, const std::string& name, double& value) {
   const TReceiverWord* word = FindWord(name);
   if (!word || word->Read == NoRequest || word->Conversion == TConversion::Mode) return false;

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -97,11 +99,26 @@ uint64_t TstackItems::NewGeneration() {
   return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+int32_t InternSymbol(int32_t kind, std::string_view name) {
+  static std::unordered_map<std::string, int32_t> symbols;
+  std::string key;
+  key.reserve(name.size() + 1);
+  key += static_cast<char>('0' + kind);
+  key += name;
+  const auto [it, added] = symbols.try_emplace(std::move(key), static_cast<int32_t>(symbols.size()));
+  return it->second;
+}
+
 void TstackItems::push_back(std::unique_ptr<TstackItem> item) {
   // Everything that can fail comes before the first change.
   if (FFailNextPush) {
     FFailNextPush = false;
     throw std::bad_alloc();
+  }
+  if (IsVariable(item->Kind)) {
+    if (item->Symbol < 0) item->Symbol = InternSymbol(item->Kind, item->Name);
+    const size_t symbol = static_cast<size_t>(item->Symbol);
+    if (symbol >= FBySymbol.size()) FBySymbol.resize(symbol + 1, None);
   }
   if (FItems.size() == FItems.capacity()) FItems.reserve(FItems.empty() ? 16 : 2 * FItems.size());
   if (FHidden.size() == FHidden.capacity()) FHidden.reserve(FItems.capacity());
@@ -118,6 +135,7 @@ void TstackItems::push_back(std::unique_ptr<TstackItem> item) {
     hidden = slot.Position;
     slot.Position = FItems.size();
   }
+  if (IsVariable(item->Kind)) FBySymbol[static_cast<size_t>(item->Symbol)] = FItems.size();
   FItems.push_back(std::move(item));
   FHidden.push_back(hidden);
   FGeneration = NewGeneration();
@@ -133,6 +151,7 @@ void TstackItems::pop_back() {
       RemoveSlot(slot);
     else
       FSlots[slot].Position = FHidden.back();
+    FBySymbol[static_cast<size_t>(item.Symbol)] = FHidden.back();
   }
   FHidden.pop_back();
   FItems.pop_back();
@@ -149,6 +168,7 @@ void TstackItems::clear() {
   FSlots.clear();
   FUsed = 0;
   FFrames.clear();
+  FBySymbol.clear();
   FGeneration = NewGeneration();
 }
 
@@ -405,6 +425,19 @@ void Keep(const Tstack& stack, TVarRef& ref, TstackItem* item) {
 
 int Tstack::NextFor(std::string_view name, uint16_t& line, uint16_t& command) {
   return StepLoop(*this, FindLoop(*this, name), line, command);
+}
+
+int Tstack::NextForSymbol(int32_t symbol, uint16_t& line, uint16_t& command) {
+  const size_t position = Items.NewestSymbol(symbol);
+  TstackItem* item = nullptr;
+  if (position != TstackItems::None) {
+    const size_t frame = Items.NewestFrame();
+    if (frame == TstackItems::None || frame < position) {
+      item = Items[position].get();
+      if (item->ElementCount() == 0) item = nullptr;
+    }
+  }
+  return StepLoop(*this, item, line, command);
 }
 
 int Tstack::StepKept(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command) {

@@ -37,6 +37,7 @@ struct TstackItem {
   std::string Name;                       // upper case; string names end in '$'; empty for a frame
   TNumbers Numbers;                       // Kind 3: the elements
   std::unique_ptr<std::string[]> Strings; // Kind 2: the elements
+  int32_t Symbol = -1;                    // of the kind and name (InternSymbol), set when it is pushed
   uint16_t CommandIndex = NoPosition;
   uint16_t LineIndex = NoPosition;
   double Step = 0;
@@ -83,6 +84,10 @@ class TstackItems {
 
   // Position of the newest variable of that kind (skString or skNumber) and name, or None.
   size_t Newest(int32_t kind, std::string_view name) const;
+  // Position of the newest variable of a symbol (InternSymbol), or None: compiled code finds its variables so.
+  size_t NewestSymbol(int32_t symbol) const {
+    return static_cast<size_t>(symbol) < FBySymbol.size() ? FBySymbol[static_cast<size_t>(symbol)] : None;
+  }
   // Position of the newest GOSUB frame, or None.
   size_t NewestFrame() const { return FFrames.empty() ? None : FFrames.back(); }
   // Changes with every item added or removed, to a value that no stack has had before: what a lookup found
@@ -113,6 +118,7 @@ class TstackItems {
   std::vector<TSlot> FSlots;    // a power of two in size, at most half of them used
   size_t FUsed = 0;
   std::vector<size_t> FFrames;  // oldest first
+  std::vector<size_t> FBySymbol;  // by symbol: the position of its newest variable, or None
   uint64_t FGeneration = NewGeneration();
   bool FFailNextPush = false;  // the next push_back throws std::bad_alloc
 
@@ -125,6 +131,10 @@ struct TVarRef {
   uint64_t Generation = 0;  // no stack has generation 0
   TstackItem* Item = nullptr;
 };
+
+// The number of a variable's kind (skNumber or skString) and name, the same for the whole process: compiled
+// code keeps it, so that finding a variable costs no hashing.
+int32_t InternSymbol(int32_t kind, std::string_view name);
 
 class Tstack {
  public:
@@ -165,6 +175,8 @@ class Tstack {
   // LastError to erNotEnoughMemory and returns false (the body is skipped); check LastError after false.
   bool StartFor(std::string_view name, double start, double limit, double step, uint16_t line, uint16_t command);
   int NextFor(std::string_view name, uint16_t& line, uint16_t& command);
+  // NextFor of the loop variable of a symbol (InternSymbol of skNumber and its name).
+  int NextForSymbol(int32_t symbol, uint16_t& line, uint16_t& command);
 
  private:
   // The numeric scalar of the name, found or created as GetNumVar does, kept in ref; false with LastError set.

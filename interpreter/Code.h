@@ -1,0 +1,49 @@
+// Code: a command's argument text compiled once into a tree of nodes, and the evaluator that runs them.
+#pragma once
+
+#include "Execute.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One operation of an expression. Its children are Count entries of TCode::Kids from First, each with the operator
+// that joins it to the one before (the sign of a sum's term, "*" or "/" of a factor).
+struct TNode {
+  uint8_t Op = 0;
+  uint8_t Word = 0;    // the word of a function, the operator of a comparison
+  uint16_t Count = 0;
+  int32_t First = 0;
+  int32_t End = 0;     // the Cursor that the reading of the node leaves behind when it goes to its end
+  int32_t Symbol = -1; // a variable's
+  int32_t Text = -1;   // index into TCode::Texts: a variable's name, a literal
+  double Number = 0;
+};
+
+struct TKid {
+  int32_t Node;
+  int32_t Op;
+};
+
+// A compiled command: its expressions and what its handler needs besides them.
+struct TCode {
+  void (*Run)(TExecute& e, const TCode& code) = nullptr;
+  std::vector<TNode> Nodes;
+  std::vector<TKid> Kids;
+  std::vector<std::string> Texts;
+  int32_t Expr[3] = {-1, -1, -1};  // the command's expressions (FOR: start, limit, step)
+  std::vector<int32_t> Indices;    // a target's index expressions, DIM's dimensions
+  int32_t Name = -1;               // a target's, a loop variable's or a label's text
+  int32_t Symbol = -1;             // the target's or the loop variable's
+  int32_t Kind = 0;                // tkIdent or tkStrIdent: a numeric or a string target
+  bool Receiver = false;           // LET: the target is a receiver word
+  // A jump's target, found once for a program generation.
+  mutable uint64_t Generation = 0;
+  mutable bool Found = false;
+  mutable uint16_t Line = 0;
+  mutable uint16_t Command = 0;
+};
+
+// Compiles a command; nullptr when its text holds what the compiled form does not cover.
+std::shared_ptr<const TCode> CompileCommand(const TCommand& command);
