@@ -46,6 +46,9 @@ enum TReader : uint8_t { rdNone, rdNum, rdStr, rdNums, rdStrNums, rdStrStr };
 
 struct TNotCompiled {};
 
+// A sum's term that is a single factor: the sum applies the magnitude test of a product to it.
+constexpr int32_t BareFactor = 0x100;
+
 // Where an evaluation stopped reading, when it stopped before the end of a node: set by the first level that
 // returns early, so that the levels above it keep it.
 inline void EarlyStop(TVariables& v, int32_t end) {
@@ -139,7 +142,13 @@ class TCompiler {
     }
     std::vector<TKid> kids;
     for (;;) {
-      kids.push_back({Product(), op});
+      Bare = true;
+      const int32_t product = Product();
+      Bare = false;
+      if (product < 0)
+        kids.push_back({-1 - product, op | BareFactor});
+      else
+        kids.push_back({product, op});
       before = S.Cursor;
       op = Read();
       if (op != '+' && op != '-') {
@@ -150,14 +159,19 @@ class TCompiler {
   }
 
   int32_t Product() {
+    const bool bare = Bare;
     std::vector<TKid> kids;
     int op = '*';
     for (;;) {
+      Bare = false;
       kids.push_back({Factor(), op});
+      Bare = bare;
       const int32_t before = S.Cursor;
       op = Read();
       if (op != '*' && op != '/') {
         S.Cursor = before;
+        // A product of one factor is the factor with the product's magnitude test, which its sum makes.
+        if (kids.size() == 1 && Bare) return -1 - kids[0].Node;
         return Node({.Op = opProduct}, kids);
       }
     }
@@ -301,6 +315,7 @@ class TCompiler {
 
   TCode& C;
   int Depth = 0;
+  bool Bare = false;  // the product being compiled is a term of a sum, which may take a single factor bare
 };
 
 // ---- the evaluator ----
@@ -343,7 +358,16 @@ inline TstackItem* FoundElement(Tstack& stack, int32_t symbol, uint32_t count, c
 double ReadNumber(const TCode& c, const TNode& node, TVariables& v, uint32_t count, const int32_t* indices) {
   Tstack& stack = *v.VarStack;
   int64_t element = 0;
-  if (TstackItem* item = FoundElement(stack, node.Symbol, count, indices, element)) {
+  if (count == 0) {
+    const size_t position = stack.Items.NewestSymbol(node.Symbol);
+    if (position != TstackItems::None) {
+      TstackItem& item = *stack.Items[position];
+      if (item.DimCount == 0) {
+        stack.LastError = 0;
+        return item.Numbers[0];
+      }
+    }
+  } else if (TstackItem* item = FoundElement(stack, node.Symbol, count, indices, element)) {
     stack.LastError = 0;
     return item->Numbers[element];
   }
@@ -554,12 +578,23 @@ double Num(const TCode& c, int32_t n, TVariables& v) {
       const TKid* kids = KidsOf(c, node);
       double sum = 0;
       for (uint16_t i = 0; i < node.Count; ++i) {
-        const double p = Num(c, kids[i].Node, v);
+        const TKid& kid = kids[i];
+        const TNode& term = NodeAt(c, kid.Node);
+        double p;
+        if (term.Op == opNumVar) p = ReadNumber(c, term, v, 0, nullptr);
+        else if (term.Op == opNumber) p = term.Number;
+        else p = Num(c, kid.Node, v);
         if (v.ErrorCode != 0) {
-          EarlyStop(v, EndOf(c, kids[i].Node));
+          EarlyStop(v, term.End);
           return 0;
         }
-        sum = kids[i].Op == '+' ? sum + p : sum - p;
+        // A bare factor: the magnitude test of 1 * p.
+        if ((kid.Op & BareFactor) && !(std::fabs(p) < SafeHigh) && Magnitude(p) > 300) {
+          SetError(v, erFloatingPointOverflow, 1);
+          EarlyStop(v, term.End);
+          return 0;
+        }
+        sum = (kid.Op & 0xFF) == '+' ? sum + p : sum - p;
         if (IsOverflow(sum)) {
           SetError(v, erFloatingPointOverflow, 1);
           EarlyStop(v, EndOf(c, kids[i].Node));

@@ -139,12 +139,19 @@ int ExecuteCommand(TExecute& e) {
   if (e.ErrorCode == erStoppedBySTOP) prog.NextCommand();
   const TCommand* command = prog.CurrentCommand();
   if (!command) return 1;
-  if (!command->Tried) {
+  if (!command->Tried && e.FUseTapes) {
     command->Compiled = CompileCommand(*command);
     command->Tried = true;
   }
-  if (const TCode* code = command->Compiled.get()) {
-    e.Load(command->Text);
+  if (const TCode* code = e.FUseTapes ? command->Compiled.get() : nullptr) {
+    // Compiled code reads no text: the scanner is only cleared. Its errors take column 1, which the clamp of
+    // SetError keeps for any text of two characters or more.
+    e.Cursor = 1;
+    e.ErrorColumn = 0;
+    e.ErrorCode = 0;
+    e.Tape = nullptr;
+    e.Taped = nullptr;
+    if (e.Text.size() < 2) e.Text.assign("  ");
     code->Run(e, *code);
     return e.ErrorCode != 0 ? -1 : 0;
   }

@@ -427,7 +427,7 @@ int Tstack::NextFor(std::string_view name, uint16_t& line, uint16_t& command) {
   return StepLoop(*this, FindLoop(*this, name), line, command);
 }
 
-int Tstack::NextForSymbol(int32_t symbol, uint16_t& line, uint16_t& command) {
+int Tstack::StepSymbol(int32_t symbol, uint16_t& line, uint16_t& command) {
   const size_t position = Items.NewestSymbol(symbol);
   TstackItem* item = nullptr;
   if (position != TstackItems::None) {

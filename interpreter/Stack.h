@@ -175,14 +175,24 @@ class Tstack {
   // LastError to erNotEnoughMemory and returns false (the body is skipped); check LastError after false.
   bool StartFor(std::string_view name, double start, double limit, double step, uint16_t line, uint16_t command);
   int NextFor(std::string_view name, uint16_t& line, uint16_t& command);
-  // NextFor of the loop variable of a symbol (InternSymbol of skNumber and its name).
-  int NextForSymbol(int32_t symbol, uint16_t& line, uint16_t& command);
+  // NextFor of the loop variable of a symbol (InternSymbol of skNumber and its name). A scalar loop variable with
+  // no frame above it steps inline.
+  int NextForSymbol(int32_t symbol, uint16_t& line, uint16_t& command) {
+    const size_t position = Items.NewestSymbol(symbol);
+    const size_t frame = Items.NewestFrame();
+    if (position != TstackItems::None && (frame == TstackItems::None || frame < position)) {
+      TstackItem& item = *Items[position];
+      if (item.DimCount == 0 && item.HasLoop()) return item.StepLoop(line, command);
+    }
+    return StepSymbol(symbol, line, command);
+  }
 
  private:
   // The numeric scalar of the name, found or created as GetNumVar does, kept in ref; false with LastError set.
   bool FindScalar(std::string_view name, TVarRef& ref);
   // NEXT through ref when the inline step above does not apply: a changed stack or a variable without a loop.
   int StepKept(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command);
+  int StepSymbol(int32_t symbol, uint16_t& line, uint16_t& command);
 };
 
 void ClearStack(Tstack& stack);

@@ -17,6 +17,6 @@ struct TstackTestPeer {
 };
 
 struct TExecuteTestPeer {
-  // False: every command is scanned from its text, as without tapes.
+  // False: every command is scanned from its text, as without tapes and compiled code.
   static bool& UseTapes(TExecute& e) { return e.FUseTapes; }
 };

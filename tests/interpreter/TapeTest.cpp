@@ -194,7 +194,8 @@ class TapeRunTest : public testing::Test {
 
   static std::string State(TExecute& e, int result) {
     std::string out = std::to_string(result) + " at " + std::to_string(e.Prog->LineIndex) + "/" +
-                      std::to_string(e.Prog->CommandIndex) + " " + ScannerState(e) + " delay " +
+                      std::to_string(e.Prog->CommandIndex) + " error " + std::to_string(e.ErrorCode) + " at " +
+                      std::to_string(e.ErrorColumn) + " delay " +
                       std::to_string(e.DelayUntil) + " |";
     for (const auto& item : e.VarStack->Items) {
       out += " " + item->Name;
@@ -226,7 +227,10 @@ class TapeRunTest : public testing::Test {
       if (a == 1) break;
       if (a == -1 && plain.e.ErrorCode != erStoppedBySTOP) break;
     }
-    EXPECT_FALSE(taped.e.Tapes.empty());
+    bool compiled = false;
+    for (const TLine& line : taped.e.Prog->Lines)
+      for (const TCommand& command : line.Commands) compiled = compiled || command.Compiled;
+    EXPECT_TRUE(compiled || !taped.e.Tapes.empty());
   }
 };
 
