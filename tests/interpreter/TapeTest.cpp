@@ -312,6 +312,58 @@ TEST_F(TapeRunTest, RandomProgramsRunAsFromTheirText) {
   }
 }
 
+// Random expressions, with failures anywhere in them (division by zero, overflow, missing arrays, indices out
+// of range, failing functions, receiver reads), read by OR and AND on after a failed operand, and run again
+// while the stack changes under them: compiled and from the text, with the same values, errors and requests.
+TEST_F(TapeRunTest, RandomExpressionsRunAsFromTheirText) {
+  std::mt19937 random(20270103);
+  const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+  const auto pick = [&](std::initializer_list<const char*> words) {
+    return std::string(words.begin()[random() % words.size()]);
+  };
+  std::function<std::string(int)> num, str;
+  num = [&](int depth) -> std::string {
+    const int k = static_cast<int>(random() % 100);
+    if (depth > 3 || k < 20) return pick({"0", "1", "2", "3", "1e300", "1e-200", "0.5", "7"});
+    if (k < 35) return pick({"X", "Y", "I", "Q"});
+    if (k < 45) return pick({"A", "B", "Z"}) + "[" + pick({"0", "1", "I", "3", "5", "I - 2"}) + "]";
+    if (k < 50) return pick({"RSS", "RFREQ", "RV"});
+    if (k < 62) return num(depth + 1) + pick({" + ", " - ", " * ", " / "}) + num(depth + 1);
+    if (k < 68) return "(" + num(depth + 1) + pick({" < ", " = ", " <> ", " >= "}) + num(depth + 1) + ")";
+    if (k < 78) return "(" + num(depth + 1) + pick({" AND ", " OR "}) + num(depth + 1) + ")";
+    if (k < 81) return "(NOT " + num(depth + 1) + ")";
+    if (k < 85) return "(" + num(depth + 1) + ")";
+    if (k < 90) return pick({"LOG", "SQRT", "EXP", "ARCSIN", "SIN", "TRUNC"}) + "(" + num(depth + 1) + ")";
+    if (k < 93) return pick({"LENGTH", "VAL", "ASC"}) + "(" + str(depth + 1) + ")";
+    if (k < 96) return "POW(" + num(depth + 1) + ", " + num(depth + 1) + ")";
+    return "COMP(" + str(depth + 1) + ", " + str(depth + 1) + ")";
+  };
+  str = [&](int depth) -> std::string {
+    const int k = static_cast<int>(random() % 100);
+    if (depth > 3 || k < 25) return pick({"\"\"", "\"ab\"", "\"1e5\""});
+    if (k < 40) return pick({"S$", "T$", "C$[1]", "C$[I]", "D$[0]"});
+    if (k < 55) return str(depth + 1) + " + " + str(depth + 1);
+    if (k < 60) return "(" + str(depth + 1) + ")";
+    if (k < 70) return pick({"STR$", "CHR$", "SPC$"}) + "(" + num(depth + 1) + ")";
+    if (k < 80) return "SUB$(" + str(depth + 1) + ", " + num(depth + 1) + ", " + pick({"2", "0", "I"}) + ")";
+    if (k < 85) return "FORMAT$(" + num(depth + 1) + ", 6, " + pick({"2", "0", "-1"}) + ")";
+    return pick({"NL$", "TAB$", "RMODE$", "RXMODEL$"});
+  };
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<std::string> program = {
+        chance(50) ? "DIM A(3) : DIM C$(2)" : "DIM B(4)",
+        "FOR I = 1 TO 4 : X = " + num(0) + " : S$ = " + str(0) + " : NEXT I",
+        "FOR I = 1 TO 3 : IF " + num(0) + " THEN Y = " + num(0) + " ELSE PRINT " + str(0),
+        chance(50) ? "DIM Z(2) : NEXT I" : "GOSUB S : NEXT I",
+        "END",
+        "@S : DIM X : Q = " + num(0) + " : T$ = " + str(0) + " : RETURN",
+    };
+    SCOPED_TRACE(program[1] + " / " + program[2] + " / " + program[5]);
+    Compare(program, 300);
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST_F(ExecuteFixture, AWarmLoopAllocatesNothing) {
   Compile({"DIM A(4) : A[2] = 0.5", "FOR I = 1 TO 100000 : X = X + A[2] * I : Y = SQR(X) - (I + 1) / 2",
            "IF Y > 1E300 OR X < 0 THEN X = 0", "Z = ABS(Y) : NEXT I"});
