@@ -359,10 +359,16 @@ double ReadNumber(const TCode& c, const TNode& node, TVariables& v, uint32_t cou
   Tstack& stack = *v.VarStack;
   int64_t element = 0;
   if (count == 0) {
+    if (node.Generation == stack.Items.Generation()) {
+      stack.LastError = 0;
+      return node.Item->Numbers[0];
+    }
     const size_t position = stack.Items.NewestSymbol(node.Symbol);
     if (position != TstackItems::None) {
       TstackItem& item = *stack.Items[position];
       if (item.DimCount == 0) {
+        node.Generation = stack.Items.Generation();
+        node.Item = &item;
         stack.LastError = 0;
         return item.Numbers[0];
       }
@@ -728,11 +734,18 @@ void RunLet(TExecute& e, const TCode& c) {
     if (e.ErrorCode != 0) return;
     if (c.Receiver) {
       SetReceiverNumber(e, NameOf(c), value);
+    } else if (n == 0 && c.TargetGeneration == stack.Items.Generation()) {
+      c.TargetItem->Numbers[0] = value;
+      stack.LastError = 0;
     } else {
       int64_t element = 0;
       if (TstackItem* item = FoundElement(stack, c.Symbol, n, indices, element)) {
         item->Numbers[element] = value;
         stack.LastError = 0;
+        if (n == 0) {
+          c.TargetGeneration = stack.Items.Generation();
+          c.TargetItem = item;
+        }
       } else if (!stack.SetNumVar(NameOf(c), n, indices, value)) {
         e.ErrorCode = stack.LastError;
         return;
@@ -976,6 +989,12 @@ std::shared_ptr<const TCode> CompileCommand(const TCommand& command) {
         code->Run = command.Code == cmPrint ? RunPrint : RunDisp;
         break;
       case cmReturn: code->Run = RunHandler<ExecReturn>; break;
+      case cmNop:
+      case cmLabel:
+      case cmRem: code->Run = RunHandler<ExecNop>; break;
+      case cmElse: code->Run = RunHandler<ExecElse>; break;
+      case cmBeep: code->Run = RunHandler<ExecBeep>; break;
+      case cmStop: code->Run = RunHandler<ExecStop>; break;
       default: return nullptr;
     }
   } catch (const TNotCompiled&) {

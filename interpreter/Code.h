@@ -19,6 +19,9 @@ struct TNode {
   int32_t Symbol = -1; // a variable's
   int32_t Text = -1;   // index into TCode::Texts: a variable's name, a literal
   double Number = 0;
+  // A scalar variable's item as last found, while the stack keeps the generation it had then.
+  mutable uint64_t Generation = 0;
+  mutable TstackItem* Item = nullptr;
 };
 
 struct TKid {
@@ -38,6 +41,8 @@ struct TCode {
   int32_t Symbol = -1;             // the target's or the loop variable's
   int32_t Kind = 0;                // tkIdent or tkStrIdent: a numeric or a string target
   bool Receiver = false;           // LET: the target is a receiver word
+  mutable uint64_t TargetGeneration = 0;  // a scalar target's item as last found, as TNode keeps it
+  mutable TstackItem* TargetItem = nullptr;
   // A jump's target, found once for a program generation.
   mutable uint64_t Generation = 0;
   mutable bool Found = false;

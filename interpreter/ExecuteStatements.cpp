@@ -45,6 +45,8 @@ bool DeadlineAhead(uint32_t deadline) { return platform::TicksUntil(deadline) > 
 
 bool IsWord(int token, const TTerminals& s, std::string_view word) { return token == tkIdent && s.Token == word; }
 
+}  // namespace
+
 // Empty command, LABEL, REM
 void ExecNop(TExecute& e) { e.Prog->NextCommand(); }
 
@@ -62,6 +64,8 @@ void ExecBeep(TExecute& e) {
 
 // STOP: reported as an error; the next call moves past it.
 void ExecStop(TExecute& e) { SetError(e, erStoppedBySTOP, 1); }
+
+namespace {
 
 // END: ExecuteCommand returns 1 before it gets here.
 void ExecEnd(TExecute&) {}

@@ -154,6 +154,7 @@ void TstackItems::pop_back() {
     FBySymbol[static_cast<size_t>(item.Symbol)] = FHidden.back();
   }
   FHidden.pop_back();
+  if (item.Kind == skGosub && !FSpareFrame) FSpareFrame = std::move(FItems.back());
   FItems.pop_back();
   FGeneration = NewGeneration();
 }
@@ -358,7 +359,7 @@ bool Tstack::PushGosub(uint16_t line, uint16_t command) {
     return false;
   }
   try {
-    auto frame = std::make_unique<TstackItem>();
+    auto frame = Items.TakeFrame();
     frame->Kind = skGosub;
     frame->LineIndex = line;
     frame->CommandIndex = command;

@@ -78,6 +78,11 @@ class TstackItems {
   // Adds the newest item; may throw std::bad_alloc, and then holds what it held before.
   void push_back(std::unique_ptr<TstackItem> item);
   void pop_back();
+  // A GOSUB frame to push: the one last removed, kept for the next, or a new one (which may throw).
+  std::unique_ptr<TstackItem> TakeFrame() {
+    if (FSpareFrame) return std::move(FSpareFrame);
+    return std::make_unique<TstackItem>();
+  }
   // Removes the newest items until count are left; never adds any.
   void resize(size_t count);
   void clear();
@@ -119,6 +124,7 @@ class TstackItems {
   size_t FUsed = 0;
   std::vector<size_t> FFrames;  // oldest first
   std::vector<size_t> FBySymbol;  // by symbol: the position of its newest variable, or None
+  std::unique_ptr<TstackItem> FSpareFrame;  // the frame last removed, for the next GOSUB
   uint64_t FGeneration = NewGeneration();
   bool FFailNextPush = false;  // the next push_back throws std::bad_alloc
 
