@@ -290,8 +290,8 @@ class TCompiler {
       case nwPi: return rdNone;
       case nwComp: return rdStrStr;
       case nwPow: return rdNums;
-      case nwPoint:
-      case nwEof: throw TNotCompiled{};  // graphs and files: read by their own functions
+      case nwPoint: return rdStrNums;
+      case nwEof: throw TNotCompiled{};  // files: read by their own functions
       default: return rdNum;
     }
   }
@@ -309,7 +309,7 @@ class TCompiler {
   }
 
   static const char* ListShape(uint8_t op, int word) {
-    if (op == opNumWord) return word == nwComp ? "SS" : "NN";
+    if (op == opNumWord) return word == nwComp ? "SS" : (word == nwPoint ? "SNN" : "NN");
     return word == swSub ? "SNN" : "NNN";
   }
 
@@ -469,6 +469,12 @@ double NumWord(const TCode& c, const TNode& node, TVariables& v) {
       double numbers[2] = {};
       if (!ListArguments(c, node, v, nullptr, numbers)) return 0;
       return PowOf(v, numbers[0], numbers[1]);
+    }
+    case nwPoint: {
+      std::string texts[3];
+      double numbers[3] = {};
+      if (!ListArguments(c, node, v, texts, numbers)) return 0;
+      return PointOf(v, texts[0], numbers[1], numbers[2]);
     }
     default: return 0;
   }
@@ -960,6 +966,87 @@ void RunDisp(TExecute& e, const TCode& c) {
   DispLine(e, text);
 }
 
+// "(" arguments ")" of a command, read as ReadArguments reads them.
+void CompileArguments(TCompiler& k, TCode& c, const char* shape, void (*act)(TExecute&, const TArguments&)) {
+  k.Expect('(');
+  for (const char* p = shape; *p; ++p) {
+    if (p != shape) k.Expect(',');
+    c.Arguments.push_back({*p == 'N' ? k.NumExpr() : k.StrExpr(), *p});
+  }
+  k.Expect(')');
+  c.Act = act;
+}
+
+void RunArguments(TExecute& e, const TCode& c) {
+  TArguments a;
+  size_t texts = 0;
+  size_t numbers = 0;
+  for (const TKid& kid : c.Arguments) {
+    if (kid.Op == 'S')
+      a.Texts[texts++] = RunStr(e, c, kid.Node);
+    else
+      a.Numbers[numbers++] = RunNum(e, c, kid.Node);
+    if (e.ErrorCode != 0) return;
+  }
+  c.Act(e, a);
+}
+
+// MESSAGE text, DELAY milliseconds
+void RunMessage(TExecute& e, const TCode& c) {
+  const std::string text = RunStr(e, c, c.Expr[0]);
+  if (e.ErrorCode == 0) ShowMessage(e, text);
+}
+
+void RunDelay(TExecute& e, const TCode& c) {
+  const double milliseconds = RunNum(e, c, c.Expr[0]);
+  if (e.ErrorCode == 0) StartDelay(e, milliseconds);
+}
+
+// The target of INPUT and GET: name [ "[" index-list "]" ]
+void CompileTarget(TCompiler& k, TCode& c) {
+  c.Kind = k.Read();
+  if (c.Kind != tkIdent && c.Kind != tkStrIdent) throw TNotCompiled{};
+  c.Name = k.Text(k.S.Token);
+  const int32_t afterName = k.S.Cursor;
+  if (k.Read() != '[') {
+    k.S.Cursor = afterName;
+    return;
+  }
+  c.Indices.push_back(k.NumExpr());
+  for (;;) {
+    const int32_t at = k.S.Cursor;
+    if (k.Read() != ',') {
+      k.S.Cursor = at;
+      break;
+    }
+    if (c.Indices.size() == static_cast<size_t>(MaxIndices)) throw TNotCompiled{};
+    c.Indices.push_back(k.NumExpr());
+  }
+  k.Expect(']');
+}
+
+bool RunTarget(TExecute& e, const TCode& c, TTarget& target) {
+  const int32_t count = RunIndices(e, c);
+  if (count < 0) return false;
+  target.Kind = c.Kind;
+  target.Name = NameOf(c);
+  target.Count = count;
+  return true;
+}
+
+void RunInput(TExecute& e, const TCode& c) {
+  TTarget target;
+  if (RunTarget(e, c, target)) InputInto(e, target);
+}
+
+// GET prompt "," target
+void RunGet(TExecute& e, const TCode& c) {
+  const std::string prompt = RunStr(e, c, c.Expr[0]);
+  if (e.ErrorCode != 0) return;
+  TTarget target;
+  if (RunTarget(e, c, target)) GetInto(e, prompt, target);
+}
+
 // A command whose handler reads no text runs its handler.
 template <void (*Handler)(TExecute&)>
 void RunHandler(TExecute& e, const TCode&) {
@@ -989,6 +1076,34 @@ std::shared_ptr<const TCode> CompileCommand(const TCommand& command) {
         code->Run = command.Code == cmPrint ? RunPrint : RunDisp;
         break;
       case cmReturn: code->Run = RunHandler<ExecReturn>; break;
+      case cmOpenGraph: CompileArguments(k, *code, "SNN", ActOpenGraph); break;
+      case cmCloseGraph: CompileArguments(k, *code, "S", ActCloseGraph); break;
+      case cmSetPoint: CompileArguments(k, *code, "SNN", ActSetPoint); break;
+      case cmSetColor: CompileArguments(k, *code, "SNNN", ActSetColor); break;
+      case cmPlot: CompileArguments(k, *code, "SNN", ActPlot); break;
+      case cmLine: CompileArguments(k, *code, "SNNNN", ActLine); break;
+      case cmClear: CompileArguments(k, *code, "S", ActClear); break;
+      case cmClearH: CompileArguments(k, *code, "SN", ActClearH); break;
+      case cmClearV: CompileArguments(k, *code, "SN", ActClearV); break;
+      case cmStart: CompileArguments(k, *code, "S", ActStart); break;
+      case cmMessage:
+        code->Expr[0] = k.StrExpr();
+        code->Run = RunMessage;
+        break;
+      case cmDelay:
+        code->Expr[0] = k.NumExpr();
+        code->Run = RunDelay;
+        break;
+      case cmInput:
+        CompileTarget(k, *code);
+        code->Run = RunInput;
+        break;
+      case cmGet:
+        code->Expr[0] = k.StrExpr();
+        k.Expect(',');
+        CompileTarget(k, *code);
+        code->Run = RunGet;
+        break;
       case cmNop:
       case cmLabel:
       case cmRem: code->Run = RunHandler<ExecNop>; break;
@@ -997,6 +1112,7 @@ std::shared_ptr<const TCode> CompileCommand(const TCommand& command) {
       case cmStop: code->Run = RunHandler<ExecStop>; break;
       default: return nullptr;
     }
+    if (code->Act) code->Run = RunArguments;
   } catch (const TNotCompiled&) {
     return nullptr;
   } catch (const std::exception&) {

@@ -37,6 +37,8 @@ struct TCode {
   std::vector<std::string> Texts;
   int32_t Expr[3] = {-1, -1, -1};  // the command's expressions (FOR: start, limit, step)
   std::vector<int32_t> Indices;    // a target's index expressions, DIM's dimensions
+  std::vector<TKid> Arguments;     // a parenthesised argument list: its expressions, 'S' or 'N'
+  void (*Act)(TExecute& e, const TArguments& a) = nullptr;
   int32_t Name = -1;               // a target's, a loop variable's or a label's text
   int32_t Symbol = -1;             // the target's or the loop variable's
   int32_t Kind = 0;                // tkIdent or tkStrIdent: a numeric or a string target

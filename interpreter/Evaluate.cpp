@@ -674,6 +674,20 @@ bool ReadNameAndText(TVariables& v, std::string& name, std::string& text) {
   return ReadListClose(v);
 }
 
+bool ReadArguments(TVariables& v, std::string_view shape, TArguments& arguments) {
+  if (!ReadListOpen(v)) return false;
+  size_t texts = 0;
+  size_t numbers = 0;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (i > 0 && !ReadListComma(v)) return false;
+    if (shape[i] == 'S')
+      arguments.Texts[texts++] = EvalStrExpr(v);
+    else
+      arguments.Numbers[numbers++] = EvalNumExpr(v);
+  }
+  return ReadListClose(v);
+}
+
 int32_t TruncToInt32(double value) {
   if (std::isnan(value)) return 0;
   if (value >= 2147483648.0) return std::numeric_limits<int32_t>::max();

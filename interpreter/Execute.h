@@ -151,6 +151,14 @@ bool ReadNameAndNumbers(TVariables& v, std::string& name, std::span<double> numb
 // "(" number { "," number } ")", one number for each place in numbers (at least one); false with the error recorded.
 bool ReadNumbers(TVariables& v, std::span<double> numbers);
 bool ReadNameAndText(TVariables& v, std::string& name, std::string& text);
+// The evaluated arguments of a command: its texts and its numbers, each in the order of the list.
+struct TArguments {
+  std::string Texts[2];
+  double Numbers[4] = {};
+};
+// "(" arguments ")" of a shape ("SNN": a text, then two numbers), read as the list readers above read them;
+// false with the error recorded.
+bool ReadArguments(TVariables& v, std::string_view shape, TArguments& arguments);
 // A result beyond 1e300 in magnitude, or NaN: it fails with "Floating point overflow".
 inline bool IsOverflow(double x) { return !(x <= 1e300 && x >= -1e300); }
 
@@ -243,6 +251,31 @@ void SetReceiverText(TExecute& e, std::string_view name, const std::string& valu
 bool ReadReceiverNumber(TVariables& v, const std::string& name, double& value);
 // A string receiver read word (RMODE$, RXMODEL$, ...): true and the text when name is one.
 bool ReadReceiverText(TVariables& v, const std::string& name, std::string& text);
+
+// The target of INPUT and GET, its indices read into TExecute::Indices.
+struct TTarget {
+  int Kind = 0;  // tkIdent or tkStrIdent
+  std::string Name;
+  int32_t Count = 0;
+};
+
+// What the commands do once their arguments are read.
+void ActOpenGraph(TExecute& e, const TArguments& a);
+void ActCloseGraph(TExecute& e, const TArguments& a);
+void ActSetPoint(TExecute& e, const TArguments& a);
+void ActSetColor(TExecute& e, const TArguments& a);
+void ActPlot(TExecute& e, const TArguments& a);
+void ActLine(TExecute& e, const TArguments& a);
+void ActClear(TExecute& e, const TArguments& a);
+void ActClearH(TExecute& e, const TArguments& a);
+void ActClearV(TExecute& e, const TArguments& a);
+void ActStart(TExecute& e, const TArguments& a);
+void ShowMessage(TExecute& e, const std::string& text);
+void StartDelay(TExecute& e, double milliseconds);
+void InputInto(TExecute& e, const TTarget& target);
+void GetInto(TExecute& e, const std::string& prompt, const TTarget& target);
+// POINT's value from its arguments.
+double PointOf(TVariables& v, const std::string& name, double x, double y);
 
 // Command handlers, entered from ExecuteCommand.
 void ExecLet(TExecute& e);

@@ -346,7 +346,10 @@ TCommandWait PendingWait(const TExecute& e) {
 // no more than 0, and a deadline that falls on 0, which means none, is taken a millisecond later.
 void ExecDelay(TExecute& e) {
   const double milliseconds = EvalNumExpr(e);
-  if (e.ErrorCode != 0) return;
+  if (e.ErrorCode == 0) StartDelay(e, milliseconds);
+}
+
+void StartDelay(TExecute& e, double milliseconds) {
   const uint32_t deadline = static_cast<uint32_t>(std::max(TruncToInt32(milliseconds), 0)) + platform::GetTickCount();
   e.DelayUntil = deadline != 0 ? deadline : 1;
 }
