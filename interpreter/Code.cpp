@@ -291,7 +291,7 @@ class TCompiler {
       case nwComp: return rdStrStr;
       case nwPow: return rdNums;
       case nwPoint: return rdStrNums;
-      case nwEof: throw TNotCompiled{};  // files: read by their own functions
+      case nwEof: return rdStr;
       default: return rdNum;
     }
   }
@@ -303,7 +303,7 @@ class TCompiler {
       case swSpc: return rdNum;
       case swSub: return rdStrNums;
       case swFormat: return rdNums;
-      case swRead: throw TNotCompiled{};
+      case swRead: return rdStr;
       default: return rdNone;
     }
   }
@@ -452,10 +452,12 @@ double NumWord(const TCode& c, const TNode& node, TVariables& v) {
     case nwArcCos: return ArcCosOf(v, NumArgument(c, node, v));
     case nwVal:
     case nwLength:
-    case nwAsc: {
+    case nwAsc:
+    case nwEof: {
       std::string s;
       if (!StrArgument(c, node, v, s)) return 0;
       if (node.Word == nwLength) return static_cast<double>(s.size());
+      if (node.Word == nwEof) return EofOf(v, s);
       return node.Word == nwVal ? ValOf(v, s) : AscOf(v, s);
     }
     case nwRnd: return NextRandom();
@@ -494,6 +496,11 @@ std::string StrWord(const TCode& c, const TNode& node, TVariables& v) {
       double numbers[3] = {};
       if (!ListArguments(c, node, v, texts, numbers)) return {};
       return SubOf(v, texts[0], numbers[1], numbers[2]);
+    }
+    case swRead: {
+      std::string s;
+      if (!StrArgument(c, node, v, s)) return {};
+      return ReadOf(v, s);
     }
     case swFormat: {
       double numbers[3] = {};
@@ -1086,6 +1093,13 @@ std::shared_ptr<const TCode> CompileCommand(const TCommand& command) {
       case cmClearH: CompileArguments(k, *code, "SN", ActClearH); break;
       case cmClearV: CompileArguments(k, *code, "SN", ActClearV); break;
       case cmStart: CompileArguments(k, *code, "S", ActStart); break;
+      case cmOpenRead: CompileArguments(k, *code, "S", ActOpenRead); break;
+      case cmOpenWrite: CompileArguments(k, *code, "S", ActOpenWrite); break;
+      case cmWrite: CompileArguments(k, *code, "SS", ActWrite); break;
+      case cmRemoveFile: CompileArguments(k, *code, "S", ActRemoveFile); break;
+      case cmClose: CompileArguments(k, *code, "S", ActClose); break;
+      case cmSetFilePos: CompileArguments(k, *code, "SN", ActSetFilePos); break;
+      case cmSetupComPort: CompileArguments(k, *code, "SS", ActSetupComPort); break;
       case cmMessage:
         code->Expr[0] = k.StrExpr();
         code->Run = RunMessage;

@@ -274,8 +274,23 @@ void ShowMessage(TExecute& e, const std::string& text);
 void StartDelay(TExecute& e, double milliseconds);
 void InputInto(TExecute& e, const TTarget& target);
 void GetInto(TExecute& e, const std::string& prompt, const TTarget& target);
-// POINT's value from its arguments.
+void ActOpenRead(TExecute& e, const TArguments& a);
+void ActOpenWrite(TExecute& e, const TArguments& a);
+void ActWrite(TExecute& e, const TArguments& a);
+void ActRemoveFile(TExecute& e, const TArguments& a);
+void ActClose(TExecute& e, const TArguments& a);
+void ActSetFilePos(TExecute& e, const TArguments& a);
+void ActSetupComPort(TExecute& e, const TArguments& a);
+// A handler: reads the arguments of its shape, then acts.
+template <void (*Act)(TExecute&, const TArguments&)>
+void ReadAndAct(TExecute& e, std::string_view shape) {
+  TArguments a;
+  if (ReadArguments(e, shape, a)) Act(e, a);
+}
+// POINT's, EOF's and READ$'s values from their arguments.
 double PointOf(TVariables& v, const std::string& name, double x, double y);
+double EofOf(TVariables& v, const std::string& name);
+std::string ReadOf(TVariables& v, const std::string& name);
 
 // Command handlers, entered from ExecuteCommand.
 void ExecLet(TExecute& e);

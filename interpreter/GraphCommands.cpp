@@ -145,16 +145,6 @@ void ActClearV(TExecute& e, const TArguments& a) {
   Finish(e, *graf);
 }
 
-namespace {
-
-template <void (*Act)(TExecute&, const TArguments&)>
-void ReadAndAct(TExecute& e, std::string_view shape) {
-  TArguments a;
-  if (ReadArguments(e, shape, a)) Act(e, a);
-}
-
-}  // namespace
-
 void ExecOpenGraph(TExecute& e) { ReadAndAct<ActOpenGraph>(e, "SNN"); }
 void ExecCloseGraph(TExecute& e) { ReadAndAct<ActCloseGraph>(e, "S"); }
 void ExecSetPoint(TExecute& e) { ReadAndAct<ActSetPoint>(e, "SNN"); }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """vxdiff: runs seeded random programs under two vxrun binaries and compares their whole output.
 
-usage: vxdiff.py NEW OLD [--count N] [--seed S] [--jobs J] [--keep DIR]
+usage: vxdiff.py NEW OLD (absolute paths: each program runs in a folder of its own) [--count N] [--seed S] [--jobs J] [--keep DIR]
 
 Each program is made from its seed alone, so a mismatch is reproduced by its seed (printed with the two
 outputs' first differing lines). The programs stress what a compiler of commands can get wrong: the same
@@ -13,6 +13,7 @@ import argparse
 import concurrent.futures
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -172,6 +173,9 @@ class Gen:
                 "GET %s, %s" % (self.str(2), self.pick(["X", "A$", "D[1]", "D$[I]"])),
                 "INPUT %s" % self.pick(["X", "A$", "E[0]"]),
                 "MESSAGE %s" % self.str(2),
+                'OPENWRITE("f.txt")', 'OPENREAD("f.txt")', 'CLOSE("f.txt")', 'REMOVEFILE("f.txt")',
+                'WRITE("f.txt", %s)' % self.str(2), 'A$ = READ$("f.txt")', 'X = EOF("f.txt")',
+                'SETFILEPOS("f.txt", %s)' % self.pick(["0", "2", "-1", "I"]),
             ])
 
     def program(self):
@@ -211,9 +215,12 @@ class Gen:
         return "\n".join(lines) + "\n"
 
 
-def run(binary, path, script):
-    p = subprocess.run([binary, "--max-steps", "200000", "--resume-stop", "--script", script, path],
-                       capture_output=True, timeout=60,
+def run(binary, path, script, folder):
+    # Each run in a folder of its own, for the files that the program writes.
+    os.makedirs(folder, exist_ok=True)
+    p = subprocess.run([binary, "--max-steps", "200000", "--resume-stop", "--script", script,
+                        "--show-file", "f.txt", path],
+                       capture_output=True, timeout=60, cwd=folder,
                        env=dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8"))
     return p.returncode, p.stdout
 
@@ -223,10 +230,12 @@ def check(args, seed, work):
     path = os.path.join(work, "p%d.vxp" % seed)
     with open(path, "w") as f:
         f.write(text)
-    a = run(args.new, path, args.script)
-    b = run(args.old, path, args.script)
+    a = run(args.new, path, args.script, path + ".new")
+    b = run(args.old, path, args.script, path + ".old")
     if a == b:
         os.unlink(path)
+        shutil.rmtree(path + ".new")
+        shutil.rmtree(path + ".old")
         return None
     la, lb = a[1].decode("latin-1").splitlines(), b[1].decode("latin-1").splitlines()
     i = next((k for k in range(min(len(la), len(lb))) if la[k] != lb[k]), min(len(la), len(lb)))
