@@ -1,4 +1,5 @@
 // Line compiler throughput (lines per second) and the memory that a compiled program takes per command.
+#include "Code.h"
 #include "Program.h"
 #include "Syntax.h"
 
@@ -107,6 +108,33 @@ void BM_CompileLine(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * lines.size()));
 }
 BENCHMARK(BM_CompileLine)->Unit(benchmark::kMillisecond);
+
+// The commands' compiled code, made as their first runs make it: bytes per command measured by the allocator, and
+// how many commands compile.
+void BM_CompileCommands(benchmark::State& state) {
+  const std::vector<std::string>& lines = Source();
+  TProgram program;
+  for (size_t i = 0; i < StoredLines; ++i) program.AddLine(lines[i]);
+  size_t commands = 0;
+  size_t compiled = 0;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<const TCode>> codes;
+    codes.reserve(StoredLines * 4);
+    const size_t before = mallinfo2().uordblks;
+    for (const TLine& line : program.Lines)
+      for (const TCommand& command : line.Commands) codes.push_back(CompileCommand(command));
+    bytes = mallinfo2().uordblks - before - codes.capacity() * sizeof(codes[0]);
+    commands = codes.size();
+    compiled = 0;
+    for (const auto& code : codes) compiled += code != nullptr;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * commands));
+  state.counters["commands"] = static_cast<double>(commands);
+  state.counters["compiled"] = static_cast<double>(compiled);
+  state.counters["code_bytes_per_command"] = static_cast<double>(bytes) / static_cast<double>(commands);
+}
+BENCHMARK(BM_CompileCommands)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
