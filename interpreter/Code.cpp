@@ -199,25 +199,36 @@ class TCompiler {
     return Variable(skNumber, opNumVar, opNumElem, name);
   }
 
-  int32_t Variable(int32_t kind, uint8_t scalar, uint8_t element, const std::string& name) {
-    const int32_t symbol = InternSymbol(kind, name);
-    const int32_t before = S.Cursor;
-    if (Read() != '[') {
-      S.Cursor = before;
-      return Node({.Op = scalar, .Symbol = symbol, .Text = Text(name)});
-    }
-    std::vector<TKid> kids{{NumExpr(), 0}};
+  // expression { , expression }, at most MaxIndices of them, then the closer
+  std::vector<int32_t> IndexList(int close) {
+    std::vector<int32_t> indices{NumExpr()};
     for (;;) {
       const int32_t at = S.Cursor;
       if (Read() != ',') {
         S.Cursor = at;
         break;
       }
-      if (kids.size() == static_cast<size_t>(MaxIndices)) throw TNotCompiled{};
-      kids.push_back({NumExpr(), 0});
+      if (indices.size() == static_cast<size_t>(MaxIndices)) throw TNotCompiled{};
+      indices.push_back(NumExpr());
     }
-    Expect(']');
-    return Node({.Op = element, .Symbol = symbol, .Text = Text(name)}, kids);
+    Expect(close);
+    return indices;
+  }
+
+  // An optional "[" index list "]" (or "(" dimensions ")" for DIM) after a name.
+  std::vector<int32_t> OptionalIndices(int open, int close) {
+    const int32_t before = S.Cursor;
+    if (Read() == open) return IndexList(close);
+    S.Cursor = before;
+    return {};
+  }
+
+  int32_t Variable(int32_t kind, uint8_t scalar, uint8_t element, const std::string& name) {
+    const int32_t symbol = InternSymbol(kind, name);
+    const std::vector<int32_t> indices = OptionalIndices('[', ']');
+    std::vector<TKid> kids;
+    for (const int32_t index : indices) kids.push_back({index, 0});
+    return Node({.Op = indices.empty() ? scalar : element, .Symbol = symbol, .Text = Text(name)}, kids);
   }
 
   // A word and its arguments, as its reader reads them.
@@ -511,45 +522,6 @@ std::string StrWord(const TCode& c, const TNode& node, TVariables& v) {
   }
 }
 
-// log10 of the magnitude; 0 counts as magnitude 0.
-inline double Magnitude(double x) { return x == 0 ? 0 : std::log10(std::fabs(x)); }
-
-// Below these bounds log10 needs no evaluation: two such magnitudes cannot differ or add up beyond 300.
-constexpr double SafeHigh = 1e149;
-constexpr double SafeLow = 1e-149;
-
-inline bool MultiplyStep(TVariables& v, int op, double& r, double b) {
-  if (op == '*') {
-    if (!(std::fabs(r) < SafeHigh && std::fabs(b) < SafeHigh) && Magnitude(r) + Magnitude(b) > 300) {
-      SetError(v, erFloatingPointOverflow, 1);
-      return false;
-    }
-    r *= b;
-    return true;
-  }
-  if (b == 0 || std::isnan(b)) {
-    SetError(v, erDivisionByZero, 1);
-    return false;
-  }
-  if (!(std::fabs(r) < SafeHigh && std::fabs(b) > SafeLow) && Magnitude(r) - Magnitude(b) > 300) {
-    SetError(v, erFloatingPointOverflow, 1);
-    return false;
-  }
-  r /= b;
-  return true;
-}
-
-inline double Compare(int op, double a, double b) {
-  switch (op) {
-    case '<': return a < b ? 1 : 0;
-    case '=': return a == b ? 1 : 0;
-    case '>': return a > b ? 1 : 0;
-    case tkGreaterEqual: return a >= b ? 1 : 0;
-    case tkLessEqual: return a <= b ? 1 : 0;
-    default: return a != b ? 1 : 0;
-  }
-}
-
 // OR and AND: every operand is evaluated, also after a failed one, unless the failure stopped the reading
 // inside the operand.
 template <bool IsOr>
@@ -646,7 +618,7 @@ double Num(const TCode& c, int32_t n, TVariables& v) {
         EarlyStop(v, EndOf(c, kids[1].Node));
         return 0;
       }
-      return Compare(kids[0].Op, a, b);
+      return CompareValues(kids[0].Op, a, b);
     }
     case opNot: return Num(c, KidsOf(c, node)[0].Node, v) == 0 ? 1 : 0;
     case opAnd: return Logic<false>(c, node, v);
@@ -799,17 +771,7 @@ void CompileLet(TCompiler& k, TCode& c) {
   c.Receiver = IsReceiverSetWord(target);
   int next = k.Read();
   if (next == '[') {
-    c.Indices.push_back(k.NumExpr());
-    for (;;) {
-      const int32_t at = k.S.Cursor;
-      if (k.Read() != ',') {
-        k.S.Cursor = at;
-        break;
-      }
-      if (c.Indices.size() == static_cast<size_t>(MaxIndices)) throw TNotCompiled{};
-      c.Indices.push_back(k.NumExpr());
-    }
-    k.Expect(']');
+    c.Indices = k.IndexList(']');
     next = k.Read();
   }
   if (next != '=') throw TNotCompiled{};
@@ -941,22 +903,7 @@ void CompileDim(TCompiler& k, TCode& c) {
   c.Kind = k.Read();
   if (c.Kind != tkIdent && c.Kind != tkStrIdent) throw TNotCompiled{};
   c.Name = k.Text(k.S.Token);
-  const int32_t afterName = k.S.Cursor;
-  if (k.Read() == '(') {
-    c.Indices.push_back(k.NumExpr());
-    for (;;) {
-      const int32_t at = k.S.Cursor;
-      if (k.Read() != ',') {
-        k.S.Cursor = at;
-        break;
-      }
-      if (c.Indices.size() == static_cast<size_t>(MaxIndices)) throw TNotCompiled{};
-      c.Indices.push_back(k.NumExpr());
-    }
-    k.Expect(')');
-  } else {
-    k.S.Cursor = afterName;
-  }
+  c.Indices = k.OptionalIndices('(', ')');
   c.Run = RunDim;
 }
 
@@ -1014,22 +961,7 @@ void CompileTarget(TCompiler& k, TCode& c) {
   c.Kind = k.Read();
   if (c.Kind != tkIdent && c.Kind != tkStrIdent) throw TNotCompiled{};
   c.Name = k.Text(k.S.Token);
-  const int32_t afterName = k.S.Cursor;
-  if (k.Read() != '[') {
-    k.S.Cursor = afterName;
-    return;
-  }
-  c.Indices.push_back(k.NumExpr());
-  for (;;) {
-    const int32_t at = k.S.Cursor;
-    if (k.Read() != ',') {
-      k.S.Cursor = at;
-      break;
-    }
-    if (c.Indices.size() == static_cast<size_t>(MaxIndices)) throw TNotCompiled{};
-    c.Indices.push_back(k.NumExpr());
-  }
-  k.Expect(']');
+  c.Indices = k.OptionalIndices('[', ']');
 }
 
 bool RunTarget(TExecute& e, const TCode& c, TTarget& target) {

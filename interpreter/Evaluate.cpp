@@ -152,36 +152,6 @@ inline bool ReadWord(TVariables& v, TOperatorWord id, const char (&word)[N]) {
   return false;
 }
 
-// log10 of the magnitude; 0 counts as magnitude 0.
-inline double Magnitude(double x) { return x == 0 ? 0 : std::log10(std::fabs(x)); }
-
-// Below these bounds log10 needs no evaluation: two such magnitudes cannot differ or add up beyond 300.
-constexpr double SafeHigh = 1e149;
-constexpr double SafeLow = 1e-149;
-
-// r = r op b for a product's '*' or '/': the magnitude test precedes every operation, the first factor's
-// included, so none can overflow. False with the error recorded.
-inline bool MultiplyStep(TVariables& v, int op, double& r, double b) {
-  if (op == '*') {
-    if (!(std::fabs(r) < SafeHigh && std::fabs(b) < SafeHigh) && Magnitude(r) + Magnitude(b) > 300) {
-      SetError(v, erFloatingPointOverflow, 1);
-      return false;
-    }
-    r *= b;
-    return true;
-  }
-  if (b == 0 || std::isnan(b)) {
-    SetError(v, erDivisionByZero, 1);
-    return false;
-  }
-  if (!(std::fabs(r) < SafeHigh && std::fabs(b) > SafeLow) && Magnitude(r) - Magnitude(b) > 300) {
-    SetError(v, erFloatingPointOverflow, 1);
-    return false;
-  }
-  r /= b;
-  return true;
-}
-
 // sum = sum op p for a sum's '+' or '-'. False with the error recorded.
 inline bool AddStep(TVariables& v, int op, double& sum, double p) {
   sum = op == '+' ? sum + p : sum - p;
@@ -263,18 +233,6 @@ inline bool IsMultiply(int code) { return code == '*' || code == '/'; }
 inline bool IsComparison(int code) {
   return code == '<' || code == '=' || code == '>' || code == tkGreaterEqual || code == tkLessEqual ||
          code == tkNotEqual;
-}
-
-// a op b for a comparison's code: 1 or 0.
-inline double Compare(int op, double a, double b) {
-  switch (op) {
-    case '<': return a < b ? 1 : 0;
-    case '=': return a == b ? 1 : 0;
-    case '>': return a > b ? 1 : 0;
-    case tkGreaterEqual: return a >= b ? 1 : 0;
-    case tkLessEqual: return a <= b ? 1 : 0;
-    default: return a != b ? 1 : 0;
-  }
 }
 
 // A factor of the plain kind at index i, and the index after it; 0 when there is none.
@@ -359,7 +317,7 @@ struct TPlainRun {
     ++I;
     const double b = Sum();
     if (V.ErrorCode != 0) return 0;
-    return Compare(op, a, b);
+    return CompareValues(op, a, b);
   }
 };
 
@@ -436,7 +394,7 @@ double EvalCompare(TVariables& v) {
   }
   const double b = EvalSum(v);
   if (v.ErrorCode != 0) return 0;
-  return Compare(op, a, b);
+  return CompareValues(op, a, b);
 }
 
 // [ + | - ] product { ( + | - ) product }

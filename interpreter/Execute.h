@@ -7,6 +7,7 @@
 #include "Stack.h"
 #include "Terms.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -161,6 +162,49 @@ struct TArguments {
 bool ReadArguments(TVariables& v, std::string_view shape, TArguments& arguments);
 // A result beyond 1e300 in magnitude, or NaN: it fails with "Floating point overflow".
 inline bool IsOverflow(double x) { return !(x <= 1e300 && x >= -1e300); }
+
+// The arithmetic of the levels, shared by the evaluator and compiled code.
+// log10 of the magnitude; 0 counts as magnitude 0.
+inline double Magnitude(double x) { return x == 0 ? 0 : std::log10(std::fabs(x)); }
+
+// Below these bounds log10 needs no evaluation: two such magnitudes cannot differ or add up beyond 300.
+constexpr double SafeHigh = 1e149;
+constexpr double SafeLow = 1e-149;
+
+// r = r op b for a product's '*' or '/': the magnitude test precedes every operation, the first factor's
+// included, so none can overflow. False with the error recorded.
+inline bool MultiplyStep(TVariables& v, int op, double& r, double b) {
+  if (op == '*') {
+    if (!(std::fabs(r) < SafeHigh && std::fabs(b) < SafeHigh) && Magnitude(r) + Magnitude(b) > 300) {
+      SetError(v, erFloatingPointOverflow, 1);
+      return false;
+    }
+    r *= b;
+    return true;
+  }
+  if (b == 0 || std::isnan(b)) {
+    SetError(v, erDivisionByZero, 1);
+    return false;
+  }
+  if (!(std::fabs(r) < SafeHigh && std::fabs(b) > SafeLow) && Magnitude(r) - Magnitude(b) > 300) {
+    SetError(v, erFloatingPointOverflow, 1);
+    return false;
+  }
+  r /= b;
+  return true;
+}
+
+// a op b for a comparison's code: 1 or 0.
+inline double CompareValues(int op, double a, double b) {
+  switch (op) {
+    case '<': return a < b ? 1 : 0;
+    case '=': return a == b ? 1 : 0;
+    case '>': return a > b ? 1 : 0;
+    case tkGreaterEqual: return a >= b ? 1 : 0;
+    case tkLessEqual: return a <= b ? 1 : 0;
+    default: return a != b ? 1 : 0;
+  }
+}
 
 // Conversions.
 int32_t TruncToInt32(double value);  // toward zero; NaN gives 0, out of range saturates
