@@ -94,9 +94,15 @@ void TstackItems::Rehash(size_t capacity) {
   FSlots.swap(slots);
 }
 
+// Each stack counts its changes in a block of 2^32 generations of its own, taken from one counter of the process,
+// so that a change costs no atomic operation and no two stacks share a generation.
 uint64_t TstackItems::NewGeneration() {
-  static std::atomic<uint64_t> last{0};
-  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+  static std::atomic<uint64_t> blocks{0};
+  return (blocks.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+
+void TstackItems::Changed() {
+  if ((++FGeneration & 0xFFFFFFFFu) == 0) FGeneration = NewGeneration();
 }
 
 int32_t InternSymbol(int32_t kind, std::string_view name) {
@@ -138,7 +144,7 @@ void TstackItems::push_back(std::unique_ptr<TstackItem> item) {
   if (IsVariable(item->Kind)) FBySymbol[static_cast<size_t>(item->Symbol)] = FItems.size();
   FItems.push_back(std::move(item));
   FHidden.push_back(hidden);
-  FGeneration = NewGeneration();
+  Changed();
 }
 
 void TstackItems::pop_back() {
@@ -156,7 +162,7 @@ void TstackItems::pop_back() {
   FHidden.pop_back();
   if (item.Kind == skGosub && !FSpareFrame) FSpareFrame = std::move(FItems.back());
   FItems.pop_back();
-  FGeneration = NewGeneration();
+  Changed();
 }
 
 void TstackItems::resize(size_t count) {
@@ -170,7 +176,7 @@ void TstackItems::clear() {
   FUsed = 0;
   FFrames.clear();
   FBySymbol.clear();
-  FGeneration = NewGeneration();
+  Changed();
 }
 
 size_t TstackItems::Newest(int32_t kind, std::string_view name) const {

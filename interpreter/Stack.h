@@ -129,6 +129,7 @@ class TstackItems {
   bool FFailNextPush = false;  // the next push_back throws std::bad_alloc
 
   static uint64_t NewGeneration();
+  void Changed();
 };
 
 // What a scalar lookup or a loop lookup of one name in the program found, kept by the caller (one per name in
