@@ -72,12 +72,6 @@ struct TVariables : TTerminals {
   void Destroy();
 };
 
-// The token tape of one command, made at its second run and kept while the command's text stays the same.
-struct TCommandTape {
-  uint32_t Runs = 0;
-  std::unique_ptr<TTokenTape> Tape;
-};
-
 // The run context of a main window.
 struct TExecute : TVariables {
   uint32_t DelayUntil = 0;   // GetTickCount deadline of a pending DELAY; 0 = none
@@ -86,9 +80,6 @@ struct TExecute : TVariables {
   // The index array (a TIndexArray) of the command handlers' targets and dimensions, kept from one command to
   // the next so that an element assignment allocates nothing.
   std::unique_ptr<int32_t[]> Indices;
-  // The tapes of the commands run, by line and command. A tape is checked against its command's text before it
-  // is used, so a changed program costs no more than a new tape.
-  std::vector<std::vector<TCommandTape>> Tapes;
   // The index (platform::IDialogs::OpenDialogs) of the box that a GET or MESSAGE has open; -1 = none. Its
   // window ends the box when it closes.
   int OpenDialog = -1;
@@ -97,21 +88,17 @@ struct TExecute : TVariables {
   ~TExecute();
 
  private:
-  friend struct TExecuteTestPeer;  // tests compare runs without tapes, where every command is scanned from its text
+  friend struct TExecuteTestPeer;  // tests compare compiled runs with runs where every command is scanned from its text
   friend int ExecuteCommand(TExecute& context);
-  bool FUseTapes = true;
+  bool FCompiled = true;
 };
 
 void ResetRunContext(TExecute& context);
 // The program's text encoding (TProgram::Encoding), which its Console follows for its lines and its entry.
 void SetProgramEncoding(TExecute& context, platform::TTextEncoding encoding);
 
-// Works out the evaluator's part of a tape's tokens: the word of each name, the value of each number.
-void PrepareTape(TTokenTape& tape);
-
-// The text of the token just read, for the rest of the command: the tape's copy, or else a copy in scratch.
+// The text of the token just read, for the rest of the command: a copy in scratch.
 inline const std::string& KeepToken(const TTerminals& s, std::string& scratch) {
-  if (s.Taped) return s.Taped->Text;
   scratch = s.Token;
   return scratch;
 }

@@ -79,45 +79,6 @@ constexpr THandler Dispatch[] = {
 };
 static_assert(std::size(Dispatch) == CommandCodeCount);
 
-// The tape of the command at the counter when CommandTape has none ready: the slot is made, a tape of another
-// text is dropped, and the tape is made at the command's second run; nullptr while there is none.
-[[gnu::noinline]] const TTokenTape* NewCommandTape(TExecute& e, const TCommand& command) {
-  const size_t line = e.Prog->LineIndex;
-  const size_t index = e.Prog->CommandIndex;
-  try {
-    if (line >= e.Tapes.size()) e.Tapes.resize(line + 1);
-    std::vector<TCommandTape>& tapes = e.Tapes[line];
-    if (index >= tapes.size()) tapes.resize(index + 1);
-    TCommandTape& slot = tapes[index];
-    if (slot.Tape && slot.Tape->Holds(command.Text)) return slot.Tape.get();
-    if (slot.Tape) {
-      // The program has changed since: the command starts again as a new one.
-      slot.Tape.reset();
-      slot.Runs = 0;
-    }
-    if (slot.Runs++ == 0) return nullptr;
-    auto tape = std::make_unique<TTokenTape>(command.Text);
-    PrepareTape(*tape);
-    slot.Tape = std::move(tape);
-    return slot.Tape.get();
-  } catch (const std::exception&) {
-    // Without memory for a tape the command is scanned from its text.
-    return nullptr;
-  }
-}
-
-// The tape of the command at the counter, made at its second run; nullptr while there is none. The tape that
-// is ready is found here, with the rest left to a call, since this runs at every command.
-inline const TTokenTape* CommandTape(TExecute& e, const TCommand& command) {
-  const size_t line = e.Prog->LineIndex;
-  const size_t index = e.Prog->CommandIndex;
-  if (line < e.Tapes.size() && index < e.Tapes[line].size()) {
-    const TCommandTape& slot = e.Tapes[line][index];
-    if (slot.Tape && slot.Tape->Holds(command.Text)) return slot.Tape.get();
-  }
-  return NewCommandTape(e, command);
-}
-
 // Runs one command's handler on its loaded text.
 int Dispatched(TExecute& e, const TCommand& command) {
   const uint32_t slot = static_cast<uint32_t>(command.Code - cmFirst);
@@ -143,30 +104,22 @@ int ExecuteCommand(TExecute& e) {
   if (e.ErrorCode == erStoppedBySTOP) prog.NextCommand();
   const TCommand* command = prog.CurrentCommand();
   if (!command) return 1;
-  if (!command->Tried && e.FUseTapes) {
+  if (!command->Tried && e.FCompiled) {
     command->Compiled = CompileCommand(*command);
     command->Tried = true;
   }
-  if (const TCode* code = e.FUseTapes ? command->Compiled.get() : nullptr) {
+  if (const TCode* code = e.FCompiled ? command->Compiled.get() : nullptr) {
     // Compiled code reads no text: the scanner is only cleared. Its errors take column 1, which the clamp of
     // SetError keeps for any text of two characters or more.
     e.Cursor = 1;
     e.ErrorColumn = 0;
     e.ErrorCode = 0;
-    e.Tape = nullptr;
-    e.Taped = nullptr;
     if (e.Text.size() < 2) e.Text.assign("  ");
     code->Run(e, *code);
     return e.ErrorCode != 0 ? -1 : 0;
   }
-  const TTokenTape* tape = e.FUseTapes ? CommandTape(e, *command) : nullptr;
-  if (tape) e.Load(*tape);
-  else e.Load(command->Text);
-  const int result = Dispatched(e, *command);
-  // The tape stays with its command: whoever scans the context's text after the command scans it as usual.
-  e.Tape = nullptr;
-  e.Taped = nullptr;
-  return result;
+  e.Load(command->Text);
+  return Dispatched(e, *command);
 }
 
 // DIM name [( dim, dim, ... )]
@@ -261,8 +214,7 @@ void ExecNext(TExecute& e) {
   }
   uint16_t line = 0;
   uint16_t command = 0;
-  const int step = e.Taped ? e.VarStack->NextFor(e.Token, e.Taped->Ref, line, command)
-                           : e.VarStack->NextFor(e.Token, line, command);
+  const int step = e.VarStack->NextFor(e.Token, line, command);
   switch (step) {
     case 0:
       ResumeAfter(*e.Prog, line, command);

@@ -123,7 +123,6 @@ void ExecLet(TExecute& e) {
   const int kind = ScanToken(e);
   std::string scratch;
   const std::string& target = KeepToken(e, scratch);
-  const TTapeToken* const taped = e.Taped;
   const int32_t afterTarget = e.Cursor;
   int32_t count = 0;
   // The token after the name is read once: either the "[" of the indices or, most often, the "=".
@@ -144,8 +143,7 @@ void ExecLet(TExecute& e) {
     if (e.ErrorCode != 0) return;
     if (const TReceiverWord* word = SetWord(target)) {
       SendNumber(e, *word, value);
-    } else if (!(taped && n == 0 ? e.VarStack->SetNumScalar(target, taped->Ref, value)
-                                 : e.VarStack->SetNumVar(target, n, indices, value))) {
+    } else if (!e.VarStack->SetNumVar(target, n, indices, value)) {
       e.ErrorCode = e.VarStack->LastError;
       return;
     }

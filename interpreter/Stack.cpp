@@ -421,13 +421,6 @@ int StepLoop(Tstack& stack, TstackItem* item, uint16_t& line, uint16_t& command)
   return passed;
 }
 
-// The scalar that a successful lookup found, kept for as long as the stack keeps its generation. A scalar's
-// lookup depends on nothing else: its element count and dimensions stay as they were made.
-void Keep(const Tstack& stack, TVarRef& ref, TstackItem* item) {
-  ref.Generation = stack.Items.Generation();
-  ref.Item = item;
-}
-
 }  // namespace
 
 int Tstack::NextFor(std::string_view name, uint16_t& line, uint16_t& command) {
@@ -445,22 +438,6 @@ int Tstack::StepSymbol(int32_t symbol, uint16_t& line, uint16_t& command) {
     }
   }
   return StepLoop(*this, item, line, command);
-}
-
-int Tstack::StepKept(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command) {
-  if (ref.Generation != Items.Generation()) {
-    TstackItem* item = FindLoop(*this, name);
-    if (!item) return StepLoop(*this, nullptr, line, command);
-    Keep(*this, ref, item);
-  }
-  return StepLoop(*this, ref.Item, line, command);
-}
-
-bool Tstack::FindScalar(std::string_view name, TVarRef& ref) {
-  TstackItem* item = nullptr;
-  if (LocateElement(*this, skNumber, name, 0, nullptr, item) < 0) return false;
-  Keep(*this, ref, item);
-  return true;
 }
 
 void ClearStack(Tstack& stack) { stack.Items.clear(); }

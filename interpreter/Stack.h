@@ -132,13 +132,6 @@ class TstackItems {
   void Changed();
 };
 
-// What a scalar lookup or a loop lookup of one name in the program found, kept by the caller (one per name in
-// a command's tape) so that the same lookup costs nothing while the stack's generation has not changed.
-struct TVarRef {
-  uint64_t Generation = 0;  // no stack has generation 0
-  TstackItem* Item = nullptr;
-};
-
 // The number of a variable's kind (skNumber or skString) and name, the same for the whole process: compiled
 // code keeps it, so that finding a variable costs no hashing.
 int32_t InternSymbol(int32_t kind, std::string_view name);
@@ -156,25 +149,6 @@ class Tstack {
   bool SetStrVar(std::string_view name, uint32_t count, const int32_t* indices, std::string_view value);
   bool GetNumVar(std::string_view name, uint32_t count, const int32_t* indices, double& value);
   bool GetStrVar(std::string_view name, uint32_t count, const int32_t* indices, std::string& value);
-  // The scalar forms of GetNumVar and SetNumVar and NextFor, with the same results and errors, which reuse
-  // what ref found the last time.
-  // The kept reads and writes are inline: a loop runs them at every command.
-  bool GetNumScalar(std::string_view name, TVarRef& ref, double& value) {
-    if (ref.Generation != Items.Generation() && !FindScalar(name, ref)) return false;
-    value = ref.Item->Numbers[0];
-    LastError = 0;
-    return true;
-  }
-  bool SetNumScalar(std::string_view name, TVarRef& ref, double value) {
-    if (ref.Generation != Items.Generation() && !FindScalar(name, ref)) return false;
-    ref.Item->Numbers[0] = value;
-    LastError = 0;
-    return true;
-  }
-  int NextFor(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command) {
-    if (ref.Generation == Items.Generation() && ref.Item->HasLoop()) return ref.Item->StepLoop(line, command);
-    return StepKept(name, ref, line, command);
-  }
   static int32_t FlatIndex(uint32_t count, const int32_t* indices, const uint32_t* dims);
   bool PushGosub(uint16_t line, uint16_t command);
   bool PopGosub(uint16_t& line, uint16_t& command);
@@ -195,10 +169,6 @@ class Tstack {
   }
 
  private:
-  // The numeric scalar of the name, found or created as GetNumVar does, kept in ref; false with LastError set.
-  bool FindScalar(std::string_view name, TVarRef& ref);
-  // NEXT through ref when the inline step above does not apply: a changed stack or a variable without a loop.
-  int StepKept(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command);
   int StepSymbol(int32_t symbol, uint16_t& line, uint16_t& command);
 };
 

@@ -1,4 +1,4 @@
-// Tests of token tapes: reading from a tape, and evaluating and running from tapes, against scanning the text.
+// Tests of compiled commands: programs and expressions run compiled and from their text, step by step.
 #include "Execute.h"
 #include "ExecuteFixture.h"
 #include "InterpreterPeers.h"
@@ -32,51 +32,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-std::unique_ptr<TTokenTape> PreparedTape(std::string_view text) {
-  auto tape = std::make_unique<TTokenTape>(text);
-  PrepareTape(*tape);
-  return tape;
-}
-
-// What a read or an evaluation leaves in the scanner.
-std::string ScannerState(const TTerminals& s) {
-  return "cursor " + std::to_string(s.Cursor) + " token '" + s.Token + "' error " + std::to_string(s.ErrorCode) +
-         " at " + std::to_string(s.ErrorColumn);
-}
-
-TEST(TapeTest, ReadsFromEveryCursorAsTheScannerDoes) {
-  const char* const texts[] = {
-      "X = X + I",
-      "  a$[ 1 ]=\"q\"+b$ ",
-      "FOR i=1 TO 10 STEP -2",
-      "@lbl 12.5e+3 .5 1e 7E-2 <> <= >= <",
-      "\"open literal",
-      "A \x01 B",
-      "",
-  };
-  for (const char* text : texts) {
-    SCOPED_TRACE(text);
-    const auto tape = PreparedTape(text);
-    TTerminals plain;
-    plain.Load(text);
-    TTerminals taped;
-    taped.Load(*tape);
-    ASSERT_EQ(taped.Text, plain.Text);
-    const int32_t end = static_cast<int32_t>(plain.Text.size()) + 2;
-    // Every start, in order and then backwards, so that both the hint and the search are taken.
-    std::vector<int32_t> starts;
-    for (int32_t c = 0; c <= end; ++c) starts.push_back(c);
-    for (int32_t c = end; c >= 0; --c) starts.push_back(c);
-    for (int32_t c : starts) {
-      plain.Cursor = taped.Cursor = c;
-      plain.Token = taped.Token = "before";
-      plain.ErrorCode = taped.ErrorCode = plain.ErrorColumn = taped.ErrorColumn = 0;
-      EXPECT_EQ(ScanToken(taped), ScanText(plain)) << "from " << c;
-      EXPECT_EQ(ScannerState(taped), ScannerState(plain)) << "from " << c;
-    }
-  }
-}
-
 // The requests that the host has been asked since the last call, as text.
 std::string TakeRequests(TRecordingHost& host) {
   std::string out;
@@ -85,100 +40,9 @@ std::string TakeRequests(TRecordingHost& host) {
   return out;
 }
 
-// A context with the variables that the texts read.
-struct TTwin {
-  TVariables v{nullptr, nullptr, &TRecordingHost::Callback};
-
-  TTwin() {
-    const uint32_t three = 3;
-    v.VarStack->NewNumVar("A", 1, &three);
-    v.VarStack->SetNumVar("X", 0, nullptr, 3);
-    v.VarStack->SetNumVar("Y", 0, nullptr, 0);
-    v.VarStack->SetNumVar("BIG", 0, nullptr, 1e299);
-    v.VarStack->SetStrVar("S$", 0, nullptr, "abc");
-  }
-
-  std::string Stack() const {
-    std::string out;
-    for (const auto& item : v.VarStack->Items) {
-      out += item->Name + ":" + std::to_string(item->Kind);
-      if (item->Kind == skNumber) out += "=" + std::to_string(std::bit_cast<uint64_t>(item->Numbers[0]));
-      out += " ";
-    }
-    return out;
-  }
-};
-
 std::string NumberBits(double x) { return std::isnan(x) ? "nan" : std::to_string(std::bit_cast<uint64_t>(x)); }
 
-// Random texts made of the pieces that the plain path takes and of those that it leaves to the levels.
-std::string RandomText(std::mt19937& random) {
-  static const char* const pieces[] = {
-      "X",  "Y",  "I",   "NEWNAME", "BIG", "A[1]", "A[7]", "A[X", "B[1]", "RFREQ", "RESULT", "PI",  "SQR(4)",
-      "0",  "1",  "2.5", "1e300",   "1E301", "1e-200", "+", "-",  "*",   "/",    "<",     "=",    ">",   ">=",
-      "<=", "<>", "(",   ")",       "[",   "]",    ",",    "AND", "OR", "NOT", "TO",   "S$",    "\"7\"", "\"ab",
-      "@L", "\x01", " ",
-  };
-  std::uniform_int_distribution<size_t> length(1, 9);
-  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
-  std::string text;
-  for (size_t n = length(random); n > 0; --n) {
-    text += pieces[pick(random)];
-    text += ' ';
-  }
-  return text;
-}
-
-TEST(TapeTest, EvaluatingFromATapeGivesWhatTheTextGives) {
-  TRecordingHost host;
-  host.DefaultAnswer = 7;
-  std::mt19937 random(20270101);
-  for (int round = 0; round < 20000; ++round) {
-    const std::string text = RandomText(random);
-    SCOPED_TRACE(text);
-    const bool failAllocation = round % 7 == 0;
-    const bool twice = round % 3 == 0;  // a second evaluation on the same text, as FOR does
-    TTwin plain;
-    TTwin taped;
-    const auto tape = PreparedTape(text);
-    plain.v.Load(text);
-    taped.v.Load(*tape);
-    TstackTestPeer::FailNextAllocation(*plain.v.VarStack) = failAllocation;
-    TstackTestPeer::FailNextAllocation(*taped.v.VarStack) = failAllocation;
-    for (int pass = 0; pass < (twice ? 2 : 1); ++pass) {
-      if (round % 2 == 0) {
-        const double a = EvalNumExpr(plain.v);
-        const std::string asked = TakeRequests(host);
-        const double b = EvalNumExpr(taped.v);
-        ASSERT_EQ(NumberBits(b), NumberBits(a));
-        ASSERT_EQ(TakeRequests(host), asked);
-      } else {
-        TIndexArray pa, pb;
-        const int32_t na = EvalIndexList(plain.v, pa);
-        const std::string asked = TakeRequests(host);
-        const int32_t nb = EvalIndexList(taped.v, pb);
-        ASSERT_EQ(nb, na);
-        for (int32_t i = 0; i < na; ++i) ASSERT_EQ(pb[i], pa[i]);
-        ASSERT_EQ(TakeRequests(host), asked);
-      }
-      ASSERT_EQ(ScannerState(taped.v), ScannerState(plain.v));
-      // What the caller reads next.
-      ASSERT_EQ(ScanToken(taped.v), ScanToken(plain.v));
-      ASSERT_EQ(ScannerState(taped.v), ScannerState(plain.v));
-    }
-    ASSERT_EQ(taped.Stack(), plain.Stack());
-    // The plan kept on the tape is used again from the start.
-    plain.v.Load(text);
-    taped.v.Load(*tape);
-    const double a = EvalNumExpr(plain.v);
-    const std::string asked = TakeRequests(host);
-    ASSERT_EQ(NumberBits(EvalNumExpr(taped.v)), NumberBits(a));
-    ASSERT_EQ(TakeRequests(host), asked);
-    ASSERT_EQ(ScannerState(taped.v), ScannerState(plain.v));
-  }
-}
-
-// Runs the same program with and without tapes and compares the state after every step. Both runs read one clock
+// Runs the same program compiled and from its text and compares the state after every step. Both runs read one clock
 // that moves only between steps, so a DELAY's deadline is the same in both.
 class TapeRunTest : public testing::Test {
  protected:
@@ -210,7 +74,7 @@ class TapeRunTest : public testing::Test {
   void Compare(const std::vector<std::string>& lines, int limit = 400,
                const std::function<void(TExecute&, int)>& between = {}) {
     TRun plain, taped;
-    TExecuteTestPeer::UseTapes(plain.e) = false;
+    TExecuteTestPeer::Compiled(plain.e) = false;
     Compile(plain.e, lines);
     Compile(taped.e, lines);
     for (int step = 0; step < limit; ++step) {
@@ -230,7 +94,7 @@ class TapeRunTest : public testing::Test {
     bool compiled = false;
     for (const TLine& line : taped.e.Prog->Lines)
       for (const TCommand& command : line.Commands) compiled = compiled || command.Compiled;
-    EXPECT_TRUE(compiled || !taped.e.Tapes.empty());
+    EXPECT_TRUE(compiled);
   }
 };
 
@@ -367,10 +231,10 @@ TEST_F(TapeRunTest, RandomExpressionsRunAsFromTheirText) {
 TEST_F(ExecuteFixture, AWarmLoopAllocatesNothing) {
   Compile({"DIM A(4) : A[2] = 0.5", "FOR I = 1 TO 100000 : X = X + A[2] * I : Y = SQR(X) - (I + 1) / 2",
            "IF Y > 1E300 OR X < 0 THEN X = 0", "Z = ABS(Y) : NEXT I"});
-  // From the tapes, then scanned from the text.
-  for (const bool tapes : {true, false}) {
-    SCOPED_TRACE(tapes ? "tapes" : "text");
-    TExecuteTestPeer::UseTapes(e) = tapes;
+  // Compiled, then scanned from the text.
+  for (const bool compiled : {true, false}) {
+    SCOPED_TRACE(compiled ? "compiled" : "text");
+    TExecuteTestPeer::Compiled(e) = compiled;
     for (int i = 0; i < 200; ++i) ASSERT_EQ(Step(), 0);
     Allocations = 0;
     CountAllocations = true;
