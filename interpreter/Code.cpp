@@ -808,19 +808,8 @@ void CompileFor(TCompiler& k, TCode& c) {
 void RunNext(TExecute& e, const TCode& c) {
   uint16_t line = 0;
   uint16_t command = 0;
-  switch (e.VarStack->NextForSymbol(c.Symbol, line, command)) {
-    case 0:
-      e.Prog->LineIndex = line;
-      e.Prog->CommandIndex = command;
-      e.Prog->NextCommand();
-      break;
-    case 1:
-      e.Prog->NextCommand();
-      break;
-    default:
-      e.ErrorCode = e.VarStack->LastError;
-      break;
-  }
+  const int step = e.VarStack->NextForSymbol(c.Symbol, line, command);
+  FinishNext(e, step, line, command);
 }
 
 void CompileNext(TCompiler& k, TCode& c) {

@@ -332,6 +332,8 @@ void ExecDim(TExecute& e);
 void ExecFor(TExecute& e);
 // FOR's loop, its values read: starts it, or skips its body.
 void StartLoop(TExecute& e, const std::string& name, double start, double limit, double step);
+// NEXT's move after the step of its loop variable (Tstack::NextFor's result).
+void FinishNext(TExecute& e, int step, uint16_t line, uint16_t command);
 // IF's branch on the value of its condition.
 void BranchIf(TExecute& e, double condition);
 // PRINT's and DISP's Console line, the text evaluated.

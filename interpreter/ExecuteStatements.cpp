@@ -215,6 +215,10 @@ void ExecNext(TExecute& e) {
   uint16_t line = 0;
   uint16_t command = 0;
   const int step = e.VarStack->NextFor(e.Token, line, command);
+  FinishNext(e, step, line, command);
+}
+
+void FinishNext(TExecute& e, int step, uint16_t line, uint16_t command) {
   switch (step) {
     case 0:
       ResumeAfter(*e.Prog, line, command);
