@@ -5,8 +5,13 @@
 // variables, host requests and effects in the same order. Where reading stops after an error matters only to
 // OR and AND, which read on after a failed operand: an operand that fails at its end (the position where its
 // reading ends without error) is followed by the next operand as usual, while one that stops inside leaves a token
-// there that is neither word, so the loop ends (EarlyStop records where). Texts whose reading meets an error
-// while compiling (none that the line compiler lets through, but a few words and limits) are not compiled.
+// there that is neither word, so the loop ends (EarlyStop records where).
+//
+// An error that the reading meets at a point of the text whatever the values (nesting deeper than MaxEvalDepth,
+// more than MaxIndices indices) becomes an error step there: the nodes read before it stay, the node that holds it
+// ends with it, and nothing after it is compiled, since every level stops at an error and the step is the last
+// operand of any OR or AND that holds it. Texts whose reading meets other errors while compiling (none that the
+// line compiler lets through) are not compiled.
 #include "Code.h"
 
 #include "Numbers.h"
@@ -38,6 +43,7 @@ enum TOp : uint8_t {
   opStrWord,
   opStrParen,
   opConcat,
+  opFail,  // an error step: the error Symbol at the column Text
 };
 
 // How a word reads its arguments: "(" N ")" with the value 0 after a failure, or the list readers, which give
@@ -45,6 +51,8 @@ enum TOp : uint8_t {
 enum TReader : uint8_t { rdNone, rdNum, rdStr, rdNums, rdStrNums, rdStrStr };
 
 struct TNotCompiled {};
+// Thrown by a read after an error step: the command's code ends at the step.
+struct TStopped {};
 
 // A sum's term that is a single factor: the sum applies the magnitude test of a product to it.
 constexpr int32_t BareFactor = 0x100;
@@ -65,6 +73,7 @@ class TCompiler {
   TTerminals S;
 
   int Read() {
+    if (Failed) throw TStopped{};
     const int code = ScanText(S);
     if (code == tkUnterminated || S.ErrorCode != 0) throw TNotCompiled{};
     return code;
@@ -84,36 +93,51 @@ class TCompiler {
   }
   int32_t Node(TNode node, const std::vector<TKid>& kids = {}) {
     node.First = static_cast<int32_t>(C.Kids.size());
-    node.Count = static_cast<uint16_t>(kids.size());
-    if (kids.size() > 0xFFFF) throw TNotCompiled{};
+    node.Count = static_cast<uint32_t>(kids.size());
     C.Kids.insert(C.Kids.end(), kids.begin(), kids.end());
     node.End = S.Cursor;
     C.Nodes.push_back(node);
     return static_cast<int32_t>(C.Nodes.size() - 1);
   }
-  void Enter() {
-    if (Depth > MaxEvalDepth) throw TNotCompiled{};
+  // An error step at the Cursor; the column is clamped as SetError clamps it to the text's.
+  int32_t Fail(int32_t error, int32_t column) {
+    const int32_t last = static_cast<int32_t>(S.Text.size()) - 1;
+    const int32_t step = Node({.Op = opFail, .Symbol = error, .Text = column > last ? last : column});
+    Failed = true;
+    return step;
+  }
+  // Enters one nesting level; false with an error step in step beyond MaxEvalDepth levels, where the evaluator
+  // fails with "Stack overflow" before it reads on.
+  bool Enter(int32_t& step) {
+    if (Depth > MaxEvalDepth) {
+      step = Fail(erStackOverflow, 1);
+      return false;
+    }
     ++Depth;
+    return true;
   }
 
   // and-term { OR and-term }
   int32_t NumExpr() {
-    Enter();
+    int32_t step = -1;
+    if (!Enter(step)) return step;
     std::vector<TKid> kids{{AndTerm(), 0}};
-    while (ReadWord("OR")) kids.push_back({AndTerm(), 0});
+    while (!Failed && ReadWord("OR")) kids.push_back({AndTerm(), 0});
     --Depth;
     return kids.size() == 1 ? kids[0].Node : Node({.Op = opOr}, kids);
   }
 
   int32_t AndTerm() {
     std::vector<TKid> kids{{NotTerm(), 0}};
-    while (ReadWord("AND")) kids.push_back({NotTerm(), 0});
+    while (!Failed && ReadWord("AND")) kids.push_back({NotTerm(), 0});
     return kids.size() == 1 ? kids[0].Node : Node({.Op = opAnd}, kids);
   }
 
   int32_t NotTerm() {
     if (ReadWord("NOT")) {
-      Enter();
+      // A NOT too deep gives the 0 of its failure, not its negation.
+      int32_t step = -1;
+      if (!Enter(step)) return step;
       const int32_t x = NotTerm();
       --Depth;
       return Node({.Op = opNot}, {{x, 0}});
@@ -123,6 +147,7 @@ class TCompiler {
 
   int32_t Comparison() {
     const int32_t a = Sum();
+    if (Failed) return a;
     const int32_t before = S.Cursor;
     const int op = Read();
     if (op != '<' && op != '=' && op != '>' && op != tkGreaterEqual && op != tkLessEqual && op != tkNotEqual) {
@@ -149,6 +174,7 @@ class TCompiler {
         kids.push_back({-1 - product, op | BareFactor});
       else
         kids.push_back({product, op});
+      if (Failed) return Node({.Op = opSum}, kids);
       before = S.Cursor;
       op = Read();
       if (op != '+' && op != '-') {
@@ -167,8 +193,7 @@ class TCompiler {
       kids.push_back({Factor(), op});
       Bare = bare;
       const int32_t before = S.Cursor;
-      op = Read();
-      if (op != '*' && op != '/') {
+      if (Failed || (op = Read(), op != '*' && op != '/')) {
         S.Cursor = before;
         // A product of one factor is the factor with the product's magnitude test, which its sum makes.
         if (kids.size() == 1 && Bare) return -1 - kids[0].Node;
@@ -181,7 +206,7 @@ class TCompiler {
     switch (Read()) {
       case '(': {
         const int32_t x = NumExpr();
-        Expect(')');
+        if (!Failed) Expect(')');
         return Node({.Op = opParen}, {{x, 0}});
       }
       case tkInteger:
@@ -199,19 +224,22 @@ class TCompiler {
     return Variable(skNumber, opNumVar, opNumElem, name);
   }
 
-  // expression { , expression }, at most MaxIndices of them, then the closer
+  // expression { , expression }, at most MaxIndices of them, then the closer. A comma after the last one allowed
+  // is read, then the list fails.
   std::vector<int32_t> IndexList(int close) {
     std::vector<int32_t> indices{NumExpr()};
-    for (;;) {
+    while (!Failed) {
       const int32_t at = S.Cursor;
       if (Read() != ',') {
         S.Cursor = at;
         break;
       }
-      if (indices.size() == static_cast<size_t>(MaxIndices)) throw TNotCompiled{};
-      indices.push_back(NumExpr());
+      if (indices.size() == static_cast<size_t>(MaxIndices))
+        indices.push_back(Fail(erArrayTooLarge, 1));
+      else
+        indices.push_back(NumExpr());
     }
-    Expect(close);
+    if (!Failed) Expect(close);
     return indices;
   }
 
@@ -241,16 +269,16 @@ class TCompiler {
       case rdStr:
         Expect('(');
         argument(reader == rdNum);
-        Expect(')');
+        if (!Failed) Expect(')');
         break;
       default: {
         Expect('(');
         const char* shape = ListShape(op, word);
-        for (const char* p = shape; *p; ++p) {
+        for (const char* p = shape; *p && !Failed; ++p) {
           if (p != shape) Expect(',');
           argument(*p == 'N');
         }
-        Expect(')');
+        if (!Failed) Expect(')');
       }
     }
     TNode node{.Op = op, .Word = static_cast<uint8_t>(word)};
@@ -259,9 +287,10 @@ class TCompiler {
 
   // string-factor { + string-factor }
   int32_t StrExpr() {
-    Enter();
+    int32_t step = -1;
+    if (!Enter(step)) return step;
     std::vector<TKid> kids{{StrFactor(), 0}};
-    for (;;) {
+    while (!Failed) {
       const int32_t before = S.Cursor;
       if (Read() != '+') {
         S.Cursor = before;
@@ -277,7 +306,7 @@ class TCompiler {
     switch (Read()) {
       case '(': {
         const int32_t x = StrExpr();
-        Expect(')');
+        if (!Failed) Expect(')');
         return Node({.Op = opStrParen}, {{x, 0}});
       }
       case tkString: return Node({.Op = opString, .Text = Text(S.Token)});
@@ -326,6 +355,7 @@ class TCompiler {
 
   TCode& C;
   int Depth = 0;
+  bool Failed = false;  // an error step is compiled: the reading ends there
   bool Bare = false;  // the product being compiled is a term of a sum, which may take a single factor bare
 };
 
@@ -338,10 +368,19 @@ inline const TNode& NodeAt(const TCode& c, int32_t n) { return c.Nodes[static_ca
 inline const TKid* KidsOf(const TCode& c, const TNode& node) { return c.Kids.data() + node.First; }
 inline int32_t EndOf(const TCode& c, int32_t n) { return NodeAt(c, n).End; }
 
+// An error step: the error is raised as SetError raises it, at its column, and the reading stops there.
+void RaiseStep(const TNode& node, TVariables& v) {
+  if (v.ErrorColumn == 0) {
+    v.ErrorColumn = node.Text;
+    v.ErrorCode = node.Symbol;
+  }
+  EarlyStop(v, node.End);
+}
+
 // The indices of an element, read as IndexList reads them; false when one failed (the read stops there).
 bool Indices(const TCode& c, const TNode& node, TVariables& v, int32_t* indices) {
   const TKid* kids = KidsOf(c, node);
-  for (uint16_t i = 0; i < node.Count; ++i) {
+  for (uint32_t i = 0; i < node.Count; ++i) {
     const double x = Num(c, kids[i].Node, v);
     indices[i] = TruncToInt32(x);
     if (v.ErrorCode != 0) {
@@ -415,7 +454,7 @@ std::string ReadText(const TCode& c, const TNode& node, TVariables& v, uint32_t 
 // The arguments of a list reader, in order; false at the first that fails.
 bool ListArguments(const TCode& c, const TNode& node, TVariables& v, std::string* texts, double* numbers) {
   const TKid* kids = KidsOf(c, node);
-  for (uint16_t i = 0; i < node.Count; ++i) {
+  for (uint32_t i = 0; i < node.Count; ++i) {
     if (kids[i].Op == 'N')
       numbers[i] = Num(c, kids[i].Node, v);
     else
@@ -528,7 +567,7 @@ template <bool IsOr>
 double Logic(const TCode& c, const TNode& node, TVariables& v) {
   const TKid* kids = KidsOf(c, node);
   double x = Num(c, kids[0].Node, v);
-  for (uint16_t i = 1; i < node.Count; ++i) {
+  for (uint32_t i = 1; i < node.Count; ++i) {
     if (v.ErrorCode != 0) {
       if (v.Eval.StopSet && v.Eval.Stop != EndOf(c, kids[i - 1].Node)) return x;
       v.Eval.StopSet = false;
@@ -568,7 +607,7 @@ double Num(const TCode& c, int32_t n, TVariables& v) {
     case opSum: {
       const TKid* kids = KidsOf(c, node);
       double sum = 0;
-      for (uint16_t i = 0; i < node.Count; ++i) {
+      for (uint32_t i = 0; i < node.Count; ++i) {
         const TKid& kid = kids[i];
         const TNode& term = NodeAt(c, kid.Node);
         double p;
@@ -597,7 +636,7 @@ double Num(const TCode& c, int32_t n, TVariables& v) {
     case opProduct: {
       const TKid* kids = KidsOf(c, node);
       double r = 1;
-      for (uint16_t i = 0; i < node.Count; ++i) {
+      for (uint32_t i = 0; i < node.Count; ++i) {
         const double b = Num(c, kids[i].Node, v);
         if (v.ErrorCode != 0 || !MultiplyStep(v, kids[i].Op, r, b)) {
           EarlyStop(v, EndOf(c, kids[i].Node));
@@ -621,6 +660,7 @@ double Num(const TCode& c, int32_t n, TVariables& v) {
       return CompareValues(kids[0].Op, a, b);
     }
     case opNot: return Num(c, KidsOf(c, node)[0].Node, v) == 0 ? 1 : 0;
+    case opFail: RaiseStep(node, v); return 0;
     case opAnd: return Logic<false>(c, node, v);
     case opOr: return Logic<true>(c, node, v);
     default: return 0;
@@ -656,7 +696,7 @@ std::string Str(const TCode& c, int32_t n, TVariables& v) {
     case opConcat: {
       const TKid* kids = KidsOf(c, node);
       std::string s;
-      for (uint16_t i = 0; i < node.Count; ++i) {
+      for (uint32_t i = 0; i < node.Count; ++i) {
         const std::string f = Str(c, kids[i].Node, v);
         if (v.ErrorCode != 0) {
           EarlyStop(v, EndOf(c, kids[i].Node));
@@ -666,6 +706,7 @@ std::string Str(const TCode& c, int32_t n, TVariables& v) {
       }
       return s;
     }
+    case opFail: RaiseStep(node, v); return {};
     default: return {};
   }
 }
@@ -696,9 +737,10 @@ int32_t RunIndices(TExecute& e, const TCode& c) {
   if (c.Indices.empty()) return 0;
   if (!e.Indices) e.Indices = std::make_unique<int32_t[]>(MaxIndices);
   for (size_t i = 0; i < c.Indices.size(); ++i) {
+    // The last entry may be the error step of a list too long, one beyond MaxIndices.
     const double x = RunNum(e, c, c.Indices[i]);
-    e.Indices[i] = TruncToInt32(x);
     if (e.ErrorCode != 0) return -1;
+    e.Indices[i] = TruncToInt32(x);
   }
   return static_cast<int32_t>(c.Indices.size());
 }
@@ -763,6 +805,7 @@ void RunLet(TExecute& e, const TCode& c) {
 
 // The target of LET: name [ "[" index-list "]" ] "=" value
 void CompileLet(TCompiler& k, TCode& c) {
+  c.Run = RunLet;
   c.Kind = k.Read();
   if (c.Kind != tkIdent && c.Kind != tkStrIdent) throw TNotCompiled{};
   const std::string target = k.S.Token;
@@ -776,7 +819,6 @@ void CompileLet(TCompiler& k, TCode& c) {
   }
   if (next != '=') throw TNotCompiled{};
   c.Expr[0] = c.Kind == tkIdent ? k.NumExpr() : k.StrExpr();
-  c.Run = RunLet;
 }
 
 // FOR name = start TO limit [STEP step]
@@ -794,6 +836,7 @@ void RunFor(TExecute& e, const TCode& c) {
 }
 
 void CompileFor(TCompiler& k, TCode& c) {
+  c.Run = RunFor;
   if (k.Read() != tkIdent) throw TNotCompiled{};
   c.Name = k.Text(k.S.Token);
   k.Expect('=');
@@ -801,7 +844,6 @@ void CompileFor(TCompiler& k, TCode& c) {
   if (!k.ReadWord("TO")) throw TNotCompiled{};
   c.Expr[1] = k.NumExpr();
   if (k.ReadWord("STEP")) c.Expr[2] = k.NumExpr();
-  c.Run = RunFor;
 }
 
 // NEXT name
@@ -889,11 +931,11 @@ void RunDim(TExecute& e, const TCode& c) {
 }
 
 void CompileDim(TCompiler& k, TCode& c) {
+  c.Run = RunDim;
   c.Kind = k.Read();
   if (c.Kind != tkIdent && c.Kind != tkStrIdent) throw TNotCompiled{};
   c.Name = k.Text(k.S.Token);
   c.Indices = k.OptionalIndices('(', ')');
-  c.Run = RunDim;
 }
 
 // PRINT text, DISP text
@@ -909,15 +951,18 @@ void RunDisp(TExecute& e, const TCode& c) {
   DispLine(e, text);
 }
 
+void RunArguments(TExecute& e, const TCode& c);
+
 // "(" arguments ")" of a command, read as ReadArguments reads them.
 void CompileArguments(TCompiler& k, TCode& c, const char* shape, void (*act)(TExecute&, const TArguments&)) {
+  c.Run = RunArguments;
+  c.Act = act;
   k.Expect('(');
   for (const char* p = shape; *p; ++p) {
     if (p != shape) k.Expect(',');
     c.Arguments.push_back({*p == 'N' ? k.NumExpr() : k.StrExpr(), *p});
   }
   k.Expect(')');
-  c.Act = act;
 }
 
 void RunArguments(TExecute& e, const TCode& c) {
@@ -975,6 +1020,9 @@ void RunGet(TExecute& e, const TCode& c) {
   if (RunTarget(e, c, target)) GetInto(e, prompt, target);
 }
 
+// END: ExecuteCommand ends the run after it.
+void RunEnd(TExecute&, const TCode&) {}
+
 // A command whose handler reads no text runs its handler.
 template <void (*Handler)(TExecute&)>
 void RunHandler(TExecute& e, const TCode&) {
@@ -994,14 +1042,14 @@ std::shared_ptr<const TCode> CompileCommand(const TCommand& command) {
       case cmGoto: CompileJump(k, *code, false); break;
       case cmGosub: CompileJump(k, *code, true); break;
       case cmIf:
-        code->Expr[0] = k.NumExpr();
         code->Run = RunIf;
+        code->Expr[0] = k.NumExpr();
         break;
       case cmDim: CompileDim(k, *code); break;
       case cmPrint:
       case cmDisp:
-        code->Expr[0] = k.StrExpr();
         code->Run = command.Code == cmPrint ? RunPrint : RunDisp;
+        code->Expr[0] = k.StrExpr();
         break;
       case cmReturn: code->Run = RunHandler<ExecReturn>; break;
       case cmOpenGraph: CompileArguments(k, *code, "SNN", ActOpenGraph); break;
@@ -1022,22 +1070,22 @@ std::shared_ptr<const TCode> CompileCommand(const TCommand& command) {
       case cmSetFilePos: CompileArguments(k, *code, "SN", ActSetFilePos); break;
       case cmSetupComPort: CompileArguments(k, *code, "SS", ActSetupComPort); break;
       case cmMessage:
-        code->Expr[0] = k.StrExpr();
         code->Run = RunMessage;
+        code->Expr[0] = k.StrExpr();
         break;
       case cmDelay:
-        code->Expr[0] = k.NumExpr();
         code->Run = RunDelay;
+        code->Expr[0] = k.NumExpr();
         break;
       case cmInput:
-        CompileTarget(k, *code);
         code->Run = RunInput;
+        CompileTarget(k, *code);
         break;
       case cmGet:
+        code->Run = RunGet;
         code->Expr[0] = k.StrExpr();
         k.Expect(',');
         CompileTarget(k, *code);
-        code->Run = RunGet;
         break;
       case cmNop:
       case cmLabel:
@@ -1045,9 +1093,14 @@ std::shared_ptr<const TCode> CompileCommand(const TCommand& command) {
       case cmElse: code->Run = RunHandler<ExecElse>; break;
       case cmBeep: code->Run = RunHandler<ExecBeep>; break;
       case cmStop: code->Run = RunHandler<ExecStop>; break;
+      case cmEnd:
+        code->Run = RunEnd;
+        code->Ends = true;
+        break;
       default: return nullptr;
     }
-    if (code->Act) code->Run = RunArguments;
+  } catch (const TStopped&) {
+    // The code ends at an error step: what follows it is never reached.
   } catch (const TNotCompiled&) {
     return nullptr;
   } catch (const std::exception&) {

@@ -13,11 +13,11 @@
 struct TNode {
   uint8_t Op = 0;
   uint8_t Word = 0;    // the word of a function, the operator of a comparison
-  uint16_t Count = 0;
+  uint32_t Count = 0;
   int32_t First = 0;
   int32_t End = 0;     // the Cursor that the reading of the node leaves behind when it goes to its end
-  int32_t Symbol = -1; // a variable's
-  int32_t Text = -1;   // index into TCode::Texts: a variable's name, a literal
+  int32_t Symbol = -1; // a variable's; an error step's error code
+  int32_t Text = -1;   // index into TCode::Texts: a variable's name, a literal; an error step's column
   double Number = 0;
   // A scalar variable's item as last found, while the stack keeps the generation it had then.
   mutable uint64_t Generation = 0;
@@ -43,6 +43,7 @@ struct TCode {
   int32_t Symbol = -1;             // the target's or the loop variable's
   int32_t Kind = 0;                // tkIdent or tkStrIdent: a numeric or a string target
   bool Receiver = false;           // LET: the target is a receiver word
+  bool Ends = false;               // END: the run ends here
   mutable uint64_t TargetGeneration = 0;  // a scalar target's item as last found, as TNode keeps it
   mutable TstackItem* TargetItem = nullptr;
   // A jump's target, found once for a program generation.
@@ -52,5 +53,6 @@ struct TCode {
   mutable uint16_t Command = 0;
 };
 
-// Compiles a command; nullptr when its text holds what the compiled form does not cover.
+// Compiles a command; nullptr when its text holds what the compiled form does not cover (only text that the line
+// compiler has not checked).
 std::shared_ptr<const TCode> CompileCommand(const TCommand& command);

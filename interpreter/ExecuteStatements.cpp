@@ -116,6 +116,7 @@ int ExecuteCommand(TExecute& e) {
     e.ErrorCode = 0;
     if (e.Text.size() < 2) e.Text.assign("  ");
     code->Run(e, *code);
+    if (code->Ends) return 1;
     return e.ErrorCode != 0 ? -1 : 0;
   }
   e.Load(command->Text);

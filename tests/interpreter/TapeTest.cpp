@@ -1,4 +1,5 @@
 // Tests of compiled commands: programs and expressions run compiled and from their text, step by step.
+#include "Code.h"
 #include "Execute.h"
 #include "ExecuteFixture.h"
 #include "InterpreterPeers.h"
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <new>
 #include <memory>
 #include <random>
@@ -73,10 +75,16 @@ class TapeRunTest : public testing::Test {
   // the same to both contexts.
   void Compare(const std::vector<std::string>& lines, int limit = 400,
                const std::function<void(TExecute&, int)>& between = {}) {
+    CompareBuilt([&](TExecute& e) { Compile(e, lines); }, limit, between);
+  }
+
+  // The same for a program that build puts into a context.
+  void CompareBuilt(const std::function<void(TExecute&)>& build, int limit = 400,
+                    const std::function<void(TExecute&, int)>& between = {}) {
     TRun plain, taped;
     TExecuteTestPeer::Compiled(plain.e) = false;
-    Compile(plain.e, lines);
-    Compile(taped.e, lines);
+    build(plain.e);
+    build(taped.e);
     for (int step = 0; step < limit; ++step) {
       if (between) {
         between(plain.e, step);
@@ -226,6 +234,81 @@ TEST_F(TapeRunTest, RandomExpressionsRunAsFromTheirText) {
     Compare(program, 300);
     if (HasFatalFailure()) return;
   }
+}
+
+// Nesting beyond the evaluator's depth and index lists beyond MaxIndices fail where the reading meets them, after
+// the effects before them (receiver reads, a Console line, an assignment of a loop run earlier), in every place
+// an expression stands: every such command is compiled, and runs as from its text.
+TEST_F(TapeRunTest, ErrorsMetWhileReadingAreStepsOfTheCode) {
+  const auto nest = [](int n, const std::string& open, const std::string& inner, const std::string& close) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < n; ++i) text += close;
+    return text;
+  };
+  const auto list = [](int n, const std::string& index) {
+    std::string text = index;
+    for (int i = 1; i < n; ++i) text += ", " + index;
+    return text;
+  };
+  std::vector<std::string> expressions, texts, targets;
+  for (const int n : {198, 199, 200, 201, 202, 230}) {
+    expressions.push_back(nest(n, "(", "I + RSS", ")"));
+    expressions.push_back("RSS OR " + nest(n, "NOT ", "I", ""));
+    expressions.push_back("RV OR " + nest(n, "SIN(", "I", ")") + " AND RSS");
+    expressions.push_back("LENGTH(" + nest(n / 2, "STR$(LENGTH(", "\"ab\"", "))") + ")");
+    texts.push_back(nest(n, "(", "RMODE$ + \"x\"", ")"));
+    texts.push_back("STR$(I) + " + nest(n / 2, "CHR$(65 + LENGTH(", "\"a\"", "))"));
+  }
+  for (const int n : {999, 1000, 1001, 1002}) {
+    expressions.push_back("RSS + A[" + list(n, "I") + "] + 1");
+    expressions.push_back("(RV AND Z[" + list(n, "RSS") + "]) OR 1");
+    texts.push_back("C$[" + list(n, "0") + "]");
+    targets.push_back("A[" + list(n, "I") + "]");
+  }
+  targets.push_back("A[" + list(1001, nest(201, "(", "I", ")")) + "]");
+  std::map<int32_t, int> raised;  // how many programs end with each error
+  // Raw lines of commands, as the line compiler would make them of texts it takes; it takes no nesting as deep.
+  using TRawLine = std::vector<TCommand>;
+  const auto run = [&](const std::vector<TRawLine>& program) {
+    const auto build = [&](TExecute& e) {
+      for (const TRawLine& line : program) {
+        TLine l;
+        l.Commands = line;
+        e.Prog->AppendLine(l);
+      }
+    };
+    SCOPED_TRACE(program[0].back().Text.substr(0, 120));
+    CompareBuilt(build, 40);
+    TRun probe;
+    build(probe.e);
+    for (const TLine& line : probe.e.Prog->Lines)
+      for (const TCommand& command : line.Commands) EXPECT_TRUE(CompileCommand(command)) << command.Text.substr(0, 80);
+    int result = 0;
+    for (int step = 0; step < 40 && result == 0; ++step) result = ExecuteCommand(probe.e);
+    ++raised[probe.e.ErrorCode];
+    TakeRequests(host);
+  };
+  const TCommand end{cmEnd, ""};
+  for (const std::string& x : expressions) {
+    run({{{cmDim, "A(2)"}, {cmFor, "I = 1 TO 2"}, {cmLet, "X = " + x}, {cmNext, "I"}, end}});
+    run({{{cmFor, "I = 1 TO 2"}, {cmIf, x}, {cmLet, "Y = 1"}}, {{cmNext, "I"}, end}});
+    run({{{cmFor, "I = 1 TO " + x + " STEP 1"}, {cmNext, "I"}, end}});
+    run({{{cmPlot, "(\"G\", 1, " + x + ")"}, end}});
+  }
+  for (const std::string& t : texts) {
+    run({{{cmLet, "I = 2"}, {cmPrint, "\"a\""}, {cmLet, "S$ = " + t}}, {end}});
+    run({{{cmLet, "I = 2"}, {cmDisp, t}, end}});
+    run({{{cmWrite, "(\"F\", " + t + ")"}, end}});
+  }
+  for (const std::string& t : targets) {
+    run({{{cmLet, "I = 1"}, {cmDim, "A(2)"}, {cmLet, t + " = RSS"}, end}});
+    run({{{cmLet, "I = 1"}, {cmDim, t.substr(0, 1) + "(" + t.substr(2, t.size() - 3) + ")"}, end}});
+  }
+  EXPECT_GT(raised[erStackOverflow], 10);
+  EXPECT_GT(raised[erArrayTooLarge], 10);
+  EXPECT_GT(raised[0], 10);
 }
 
 TEST_F(ExecuteFixture, AWarmLoopAllocatesNothing) {
