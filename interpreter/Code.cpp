@@ -702,6 +702,11 @@ std::string Str(const TCode& c, int32_t n, TVariables& v) {
           EarlyStop(v, EndOf(c, kids[i].Node));
           return {};
         }
+        if (i > 0 && static_cast<int64_t>(s.size() + f.size()) > MaxTextLength) {
+          SetError(v, erNotEnoughMemory, 1);
+          EarlyStop(v, EndOf(c, kids[i].Node));
+          return {};
+        }
         s += f;
       }
       return s;

@@ -121,6 +121,8 @@ TEST_F(TapeRunTest, ProgramsRunAsFromTheirText) {
       {"DIM B(3)", "FOR I = 0 TO 4 : B[I] = I : C = B[I] * 2 : NEXT I"},
       {"FOR I = 1 TO 3 : X = ZZ + I : Y = X / (I - 2) : NEXT I"},
       {"@TOP : N = N + 1 : IF N < 5 THEN GOTO TOP", "PRINT STR$(N)"},
+      // A sum of texts one byte longer than the longest text.
+      {"S$ = \"x\" : T$ = SPC$(268435455) + S$ : T$ = T$ + S$ : PRINT \"not here\""},
   };
   for (const auto& program : programs) {
     SCOPED_TRACE(program.front());
