@@ -59,10 +59,11 @@ constexpr int32_t BareFactor = 0x100;
 
 // Where an evaluation stopped reading, when it stopped before the end of a node: set by the first level that
 // returns early, so that the levels above it keep it.
-inline void EarlyStop(TVariables& v, int32_t end) {
+inline void EarlyStop(TVariables& v, const TCode& c, int32_t n) {
   if (!v.Eval.StopSet) {
     v.Eval.StopSet = true;
-    v.Eval.Stop = end;
+    v.Eval.Stop = c.Nodes[static_cast<size_t>(n)].End;
+    v.Eval.StopNode = n;
   }
 }
 
@@ -75,6 +76,7 @@ class TCompiler {
   int Read() {
     if (Failed) throw TStopped{};
     const int code = ScanText(S);
+    Carried = Carried || CarriesText(code);
     if (code == tkUnterminated || S.ErrorCode != 0) throw TNotCompiled{};
     return code;
   }
@@ -96,9 +98,27 @@ class TCompiler {
     node.Count = static_cast<uint32_t>(kids.size());
     C.Kids.insert(C.Kids.end(), kids.begin(), kids.end());
     node.End = S.Cursor;
+    if (KeepTokens) C.EndTokens.push_back(TokenAfterStop());
     C.Nodes.push_back(node);
     return static_cast<int32_t>(C.Nodes.size() - 1);
   }
+  // The Token that a reading which stops with an error at the end of the node being made leaves: inside a
+  // numeric expression, its AND reads the token there, whatever the error.
+  TEndToken TokenAfterStop() const {
+    if (Numeric == 0) return {Carried, S.Token};
+    TTerminals t;
+    t.Text = S.Text;
+    t.Cursor = S.Cursor;
+    t.Token = S.Token;
+    const int code = ScanText(t);
+    return {Carried || CarriesText(code), t.Token};
+  }
+  // Whether the scanner sets Token for a token of the code.
+  static bool CarriesText(int code) {
+    return code == tkUnterminated || code == tkInteger || code == tkReal || code == tkString || code == tkIdent ||
+           code == tkStrIdent || code == tkLabel;
+  }
+
   // An error step at the Cursor; the column is clamped as SetError clamps it to the text's.
   int32_t Fail(int32_t error, int32_t column) {
     const int32_t last = static_cast<int32_t>(S.Text.size()) - 1;
@@ -121,10 +141,13 @@ class TCompiler {
   int32_t NumExpr() {
     int32_t step = -1;
     if (!Enter(step)) return step;
+    ++Numeric;
     std::vector<TKid> kids{{AndTerm(), 0}};
     while (!Failed && ReadWord("OR")) kids.push_back({AndTerm(), 0});
+    const int32_t x = kids.size() == 1 ? kids[0].Node : Node({.Op = opOr}, kids);
+    --Numeric;
     --Depth;
-    return kids.size() == 1 ? kids[0].Node : Node({.Op = opOr}, kids);
+    return x;
   }
 
   int32_t AndTerm() {
@@ -356,6 +379,9 @@ class TCompiler {
   TCode& C;
   int Depth = 0;
   bool Failed = false;  // an error step is compiled: the reading ends there
+  bool KeepTokens = false;  // TCode::EndTokens are kept
+  int Numeric = 0;          // numeric expressions open
+  bool Carried = false;     // a token that sets Token has been read: before it, Token is that of an earlier text
   bool Bare = false;  // the product being compiled is a term of a sum, which may take a single factor bare
 };
 
@@ -369,12 +395,13 @@ inline const TKid* KidsOf(const TCode& c, const TNode& node) { return c.Kids.dat
 inline int32_t EndOf(const TCode& c, int32_t n) { return NodeAt(c, n).End; }
 
 // An error step: the error is raised as SetError raises it, at its column, and the reading stops there.
-void RaiseStep(const TNode& node, TVariables& v) {
+void RaiseStep(const TCode& c, int32_t n, TVariables& v) {
+  const TNode& node = NodeAt(c, n);
   if (v.ErrorColumn == 0) {
     v.ErrorColumn = node.Text;
     v.ErrorCode = node.Symbol;
   }
-  EarlyStop(v, node.End);
+  EarlyStop(v, c, n);
 }
 
 // The indices of an element, read as IndexList reads them; false when one failed (the read stops there).
@@ -384,7 +411,7 @@ bool Indices(const TCode& c, const TNode& node, TVariables& v, int32_t* indices)
     const double x = Num(c, kids[i].Node, v);
     indices[i] = TruncToInt32(x);
     if (v.ErrorCode != 0) {
-      EarlyStop(v, EndOf(c, kids[i].Node));
+      EarlyStop(v, c, kids[i].Node);
       return false;
     }
   }
@@ -460,7 +487,7 @@ bool ListArguments(const TCode& c, const TNode& node, TVariables& v, std::string
     else
       texts[i] = Str(c, kids[i].Node, v);
     if (v.ErrorCode != 0) {
-      EarlyStop(v, EndOf(c, kids[i].Node));
+      EarlyStop(v, c, kids[i].Node);
       return false;
     }
   }
@@ -472,7 +499,7 @@ inline double NumArgument(const TCode& c, const TNode& node, TVariables& v) {
   const int32_t arg = KidsOf(c, node)[0].Node;
   const double x = Num(c, arg, v);
   if (v.ErrorCode == 0) return x;
-  EarlyStop(v, EndOf(c, arg));
+  EarlyStop(v, c, arg);
   return 0;
 }
 
@@ -481,7 +508,7 @@ inline bool StrArgument(const TCode& c, const TNode& node, TVariables& v, std::s
   const int32_t arg = KidsOf(c, node)[0].Node;
   s = Str(c, arg, v);
   if (v.ErrorCode == 0) return true;
-  EarlyStop(v, EndOf(c, arg));
+  EarlyStop(v, c, arg);
   return false;
 }
 
@@ -601,7 +628,7 @@ double Num(const TCode& c, int32_t n, TVariables& v) {
       const int32_t inner = KidsOf(c, node)[0].Node;
       const double x = Num(c, inner, v);
       if (v.ErrorCode == 0) return x;
-      EarlyStop(v, EndOf(c, inner));
+      EarlyStop(v, c, inner);
       return 0;
     }
     case opSum: {
@@ -615,19 +642,19 @@ double Num(const TCode& c, int32_t n, TVariables& v) {
         else if (term.Op == opNumber) p = term.Number;
         else p = Num(c, kid.Node, v);
         if (v.ErrorCode != 0) {
-          EarlyStop(v, term.End);
+          EarlyStop(v, c, kid.Node);
           return 0;
         }
         // A bare factor: the magnitude test of 1 * p.
         if ((kid.Op & BareFactor) && !(std::fabs(p) < SafeHigh) && Magnitude(p) > 300) {
           SetError(v, erFloatingPointOverflow, 1);
-          EarlyStop(v, term.End);
+          EarlyStop(v, c, kid.Node);
           return 0;
         }
         sum = (kid.Op & 0xFF) == '+' ? sum + p : sum - p;
         if (IsOverflow(sum)) {
           SetError(v, erFloatingPointOverflow, 1);
-          EarlyStop(v, EndOf(c, kids[i].Node));
+          EarlyStop(v, c, kids[i].Node);
           return 0;
         }
       }
@@ -639,7 +666,7 @@ double Num(const TCode& c, int32_t n, TVariables& v) {
       for (uint32_t i = 0; i < node.Count; ++i) {
         const double b = Num(c, kids[i].Node, v);
         if (v.ErrorCode != 0 || !MultiplyStep(v, kids[i].Op, r, b)) {
-          EarlyStop(v, EndOf(c, kids[i].Node));
+          EarlyStop(v, c, kids[i].Node);
           return 0;
         }
       }
@@ -649,18 +676,18 @@ double Num(const TCode& c, int32_t n, TVariables& v) {
       const TKid* kids = KidsOf(c, node);
       const double a = Num(c, kids[0].Node, v);
       if (v.ErrorCode != 0) {
-        EarlyStop(v, EndOf(c, kids[0].Node));
+        EarlyStop(v, c, kids[0].Node);
         return 0;
       }
       const double b = Num(c, kids[1].Node, v);
       if (v.ErrorCode != 0) {
-        EarlyStop(v, EndOf(c, kids[1].Node));
+        EarlyStop(v, c, kids[1].Node);
         return 0;
       }
       return CompareValues(kids[0].Op, a, b);
     }
     case opNot: return Num(c, KidsOf(c, node)[0].Node, v) == 0 ? 1 : 0;
-    case opFail: RaiseStep(node, v); return 0;
+    case opFail: RaiseStep(c, n, v); return 0;
     case opAnd: return Logic<false>(c, node, v);
     case opOr: return Logic<true>(c, node, v);
     default: return 0;
@@ -690,7 +717,7 @@ std::string Str(const TCode& c, int32_t n, TVariables& v) {
       const int32_t inner = KidsOf(c, node)[0].Node;
       std::string s = Str(c, inner, v);
       if (v.ErrorCode == 0) return s;
-      EarlyStop(v, EndOf(c, inner));
+      EarlyStop(v, c, inner);
       return {};
     }
     case opConcat: {
@@ -699,25 +726,25 @@ std::string Str(const TCode& c, int32_t n, TVariables& v) {
       for (uint32_t i = 0; i < node.Count; ++i) {
         const std::string f = Str(c, kids[i].Node, v);
         if (v.ErrorCode != 0) {
-          EarlyStop(v, EndOf(c, kids[i].Node));
+          EarlyStop(v, c, kids[i].Node);
           return {};
         }
         if (i > 0 && static_cast<int64_t>(s.size() + f.size()) > MaxTextLength) {
           SetError(v, erNotEnoughMemory, 1);
-          EarlyStop(v, EndOf(c, kids[i].Node));
+          EarlyStop(v, c, kids[i].Node);
           return {};
         }
         s += f;
       }
       return s;
     }
-    case opFail: RaiseStep(node, v); return {};
+    case opFail: RaiseStep(c, n, v); return {};
     default: return {};
   }
 }
 
 // An expression of a command, run as an entry point of the evaluator: a text that cannot be allocated fails it.
-double RunNum(TExecute& e, const TCode& c, int32_t root) {
+double RunNum(TVariables& e, const TCode& c, int32_t root) {
   e.Eval.StopSet = false;
   try {
     return Num(c, root, e);
@@ -727,7 +754,7 @@ double RunNum(TExecute& e, const TCode& c, int32_t root) {
   }
 }
 
-std::string RunStr(TExecute& e, const TCode& c, int32_t root) {
+std::string RunStr(TVariables& e, const TCode& c, int32_t root) {
   e.Eval.StopSet = false;
   try {
     return Str(c, root, e);
@@ -1112,4 +1139,47 @@ std::shared_ptr<const TCode> CompileCommand(const TCommand& command) {
     return nullptr;
   }
   return code;
+}
+
+std::shared_ptr<const TCode> CompileExpression(const std::string& text, bool numeric) {
+  auto code = std::make_shared<TCode>();
+  try {
+    TCompiler k(*code, text);
+    k.KeepTokens = true;
+    code->Expr[0] = numeric ? k.NumExpr() : k.StrExpr();
+    code->FinalToken = {k.Carried, k.S.Token};
+  } catch (const TNotCompiled&) {
+    return nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return code;
+}
+
+namespace {
+
+// The Token that the reading of the text leaves: that of the node where it stopped, of the whole expression
+// failed at its end, or of the whole text read.
+template <typename T>
+T LeavingToken(TVariables& v, const TCode& code, T value) {
+  const auto leave = [&](const TEndToken& token) {
+    if (token.Set) v.Token = token.Token;
+  };
+  if (v.ErrorCode == 0) {
+    leave(code.FinalToken);
+    return value;
+  }
+  const size_t n = static_cast<size_t>(v.Eval.StopSet ? v.Eval.StopNode : code.Expr[0]);
+  if (n < code.EndTokens.size()) leave(code.EndTokens[n]);
+  return value;
+}
+
+}  // namespace
+
+double RunNumExpression(TVariables& v, const TCode& code) {
+  return LeavingToken(v, code, RunNum(v, code, code.Expr[0]));
+}
+
+std::string RunStrExpression(TVariables& v, const TCode& code) {
+  return LeavingToken(v, code, RunStr(v, code, code.Expr[0]));
 }

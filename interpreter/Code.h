@@ -29,6 +29,12 @@ struct TKid {
   int32_t Op;
 };
 
+// The Token that a reading leaves; not Set: it leaves the Token as it was before the text.
+struct TEndToken {
+  bool Set = false;
+  std::string Token;
+};
+
 // A compiled command: its expressions and what its handler needs besides them.
 struct TCode {
   void (*Run)(TExecute& e, const TCode& code) = nullptr;
@@ -44,6 +50,10 @@ struct TCode {
   int32_t Kind = 0;                // tkIdent or tkStrIdent: a numeric or a string target
   bool Receiver = false;           // LET: the target is a receiver word
   bool Ends = false;               // END: the run ends here
+  // An expression of a text of its own: by node, the Token that a reading stopped by an error there leaves; the
+  // Token that a reading without error leaves.
+  std::vector<TEndToken> EndTokens;
+  TEndToken FinalToken;
   mutable uint64_t TargetGeneration = 0;  // a scalar target's item as last found, as TNode keeps it
   mutable TstackItem* TargetItem = nullptr;
   // A jump's target, found once for a program generation.
@@ -56,3 +66,9 @@ struct TCode {
 // Compiles a command; nullptr when its text holds what the compiled form does not cover (only text that the line
 // compiler has not checked).
 std::shared_ptr<const TCode> CompileCommand(const TCommand& command);
+// An expression of a text of its own (a watch), compiled as a command's; nullptr as for CompileCommand.
+std::shared_ptr<const TCode> CompileExpression(const std::string& text, bool numeric);
+// Evaluates a compiled expression in a context as EvalNumExpr and EvalStrExpr evaluate its text, and leaves the
+// context's Token as they leave it (a text that does not compile reads it).
+double RunNumExpression(TVariables& v, const TCode& code);
+std::string RunStrExpression(TVariables& v, const TCode& code);

@@ -47,6 +47,7 @@ struct TEvalState {
   // Compiled code: whether a failed evaluation stopped reading before the end of a node, and the Cursor there.
   bool StopSet = false;
   int32_t Stop = 0;
+  int32_t StopNode = -1;  // the node whose End Stop is
 };
 
 // The evaluation context: what an expression may read.

@@ -313,6 +313,61 @@ TEST_F(TapeRunTest, ErrorsMetWhileReadingAreStepsOfTheCode) {
   EXPECT_GT(raised[0], 10);
 }
 
+// Expressions of a text of their own, as the Watches evaluate them one after another in one context, against a
+// stack that a program has made: compiled and from the text, with equal values, errors, created variables, host
+// requests and the Token they leave, which a text read later may take as its value. Among them texts that no
+// line compiler has checked: cut short, with a word left over, nested too deep.
+TEST_F(TapeRunTest, ExpressionsOfTheirOwnTextRunAsFromTheirText) {
+  static const char* const parts[] = {
+      "X", "Y", "A[1]", "A[I]", "A[9]", "U", "1", "0", "1e300", " + ", " - ", " * ", " / ", " OR ", " AND ", "NOT ",
+      "(", ")", "RSS", "RV", "SIN(", "POW(", ", ", "LENGTH(", "S$", "C$[0]", "\"ab\"", "STR$(", "SUB$(", " < ",
+      "V$", "RMODE$", "TAB$", " = ", "TRUNC(", "Q[1, 2]", "SQRT(", "-1", "]", "W1",
+  };
+  std::mt19937 random(20270104);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 4000; ++i) {
+    std::string text;
+    for (size_t n = 1 + random() % 7; n > 0; --n) text += parts[random() % std::size(parts)];
+    texts.push_back(text);
+  }
+  for (const int n : {199, 200, 201, 202}) {
+    std::string deep;
+    for (int i = 0; i < n; ++i) deep += "(";
+    deep += "X";
+    for (int i = 0; i < n; ++i) deep += ")";
+    texts.push_back(deep);
+    texts.push_back("RSS OR " + deep + " OR RV");
+    texts.push_back("(" + deep);
+    texts.push_back(")");
+  }
+  const std::vector<std::string> program = {"DIM A(3) : DIM C$(2) : X = 2 : Y = 0.5 : I = 1 : S$ = \"xy\" : END"};
+  TRun text, compiled;
+  Compile(text.e, program);
+  Compile(compiled.e, program);
+  while (ExecuteCommand(text.e) == 0) {}
+  while (ExecuteCommand(compiled.e) == 0) {}
+  int ran = 0;
+  for (const std::string& t : texts) {
+    for (const bool numeric : {true, false}) {
+      SCOPED_TRACE(t + (numeric ? " (numeric)" : " (string)"));
+      const auto evaluate = [&](TExecute& e, bool compile) {
+        const size_t before = e.VarStack->Count();
+        e.Load(t);
+        const std::shared_ptr<const TCode> code = compile ? CompileExpression(t, numeric) : nullptr;
+        if (code) ++ran;
+        std::string value = numeric ? NumberBits(code ? RunNumExpression(e, *code) : EvalNumExpr(e))
+                                    : (code ? RunStrExpression(e, *code) : EvalStrExpr(e));
+        value += " error " + std::to_string(e.ErrorCode) + " made " + std::to_string(e.VarStack->Count() - before);
+        e.VarStack->Items.resize(before);
+        return value + " token " + e.Token + " asked " + TakeRequests(host);
+      };
+      const std::string expected = evaluate(text.e, false);
+      ASSERT_EQ(evaluate(compiled.e, true), expected);
+    }
+  }
+  EXPECT_GT(ran, 1000);
+}
+
 TEST_F(ExecuteFixture, AWarmLoopAllocatesNothing) {
   Compile({"DIM A(4) : A[2] = 0.5", "FOR I = 1 TO 100000 : X = X + A[2] * I : Y = SQR(X) - (I + 1) / 2",
            "IF Y > 1E300 OR X < 0 THEN X = 0", "Z = ABS(Y) : NEXT I"});
