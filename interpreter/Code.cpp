@@ -98,7 +98,7 @@ class TCompiler {
     node.Count = static_cast<uint32_t>(kids.size());
     C.Kids.insert(C.Kids.end(), kids.begin(), kids.end());
     node.End = S.Cursor;
-    if (KeepTokens) C.EndTokens.push_back(TokenAfterStop());
+    if (C.Tokens) C.Tokens->End.push_back(TokenAfterStop());
     C.Nodes.push_back(node);
     return static_cast<int32_t>(C.Nodes.size() - 1);
   }
@@ -379,7 +379,6 @@ class TCompiler {
   TCode& C;
   int Depth = 0;
   bool Failed = false;  // an error step is compiled: the reading ends there
-  bool KeepTokens = false;  // TCode::EndTokens are kept
   int Numeric = 0;          // numeric expressions open
   bool Carried = false;     // a token that sets Token has been read: before it, Token is that of an earlier text
   bool Bare = false;  // the product being compiled is a term of a sum, which may take a single factor bare
@@ -1145,9 +1144,9 @@ std::shared_ptr<const TCode> CompileExpression(const std::string& text, bool num
   auto code = std::make_shared<TCode>();
   try {
     TCompiler k(*code, text);
-    k.KeepTokens = true;
+    code->Tokens = std::make_unique<TEndTokens>();
     code->Expr[0] = numeric ? k.NumExpr() : k.StrExpr();
-    code->FinalToken = {k.Carried, k.S.Token};
+    code->Tokens->Final = {k.Carried, k.S.Token};
   } catch (const TNotCompiled&) {
     return nullptr;
   } catch (const std::exception&) {
@@ -1166,11 +1165,11 @@ T LeavingToken(TVariables& v, const TCode& code, T value) {
     if (token.Set) v.Token = token.Token;
   };
   if (v.ErrorCode == 0) {
-    leave(code.FinalToken);
+    leave(code.Tokens->Final);
     return value;
   }
   const size_t n = static_cast<size_t>(v.Eval.StopSet ? v.Eval.StopNode : code.Expr[0]);
-  if (n < code.EndTokens.size()) leave(code.EndTokens[n]);
+  if (n < code.Tokens->End.size()) leave(code.Tokens->End[n]);
   return value;
 }
 

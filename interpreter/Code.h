@@ -35,6 +35,13 @@ struct TEndToken {
   std::string Token;
 };
 
+// By node, the Token that a reading stopped by an error there leaves; the Token that a reading without error
+// leaves.
+struct TEndTokens {
+  std::vector<TEndToken> End;
+  TEndToken Final;
+};
+
 // A compiled command: its expressions and what its handler needs besides them.
 struct TCode {
   void (*Run)(TExecute& e, const TCode& code) = nullptr;
@@ -50,10 +57,8 @@ struct TCode {
   int32_t Kind = 0;                // tkIdent or tkStrIdent: a numeric or a string target
   bool Receiver = false;           // LET: the target is a receiver word
   bool Ends = false;               // END: the run ends here
-  // An expression of a text of its own: by node, the Token that a reading stopped by an error there leaves; the
-  // Token that a reading without error leaves.
-  std::vector<TEndToken> EndTokens;
-  TEndToken FinalToken;
+  // An expression of a text of its own: the Tokens that its reading leaves.
+  std::unique_ptr<TEndTokens> Tokens;
   mutable uint64_t TargetGeneration = 0;  // a scalar target's item as last found, as TNode keeps it
   mutable TstackItem* TargetItem = nullptr;
   // A jump's target, found once for a program generation.
@@ -68,7 +73,8 @@ struct TCode {
 std::shared_ptr<const TCode> CompileCommand(const TCommand& command);
 // An expression of a text of its own (a watch), compiled as a command's; nullptr as for CompileCommand.
 std::shared_ptr<const TCode> CompileExpression(const std::string& text, bool numeric);
-// Evaluates a compiled expression in a context as EvalNumExpr and EvalStrExpr evaluate its text, and leaves the
-// context's Token as they leave it (a text that does not compile reads it).
+// Evaluates a compiled expression in a context as EvalNumExpr and EvalStrExpr evaluate its text: the same value
+// where it succeeds, the same error, and the context's Token left as they leave it (a text that does not compile
+// reads it).
 double RunNumExpression(TVariables& v, const TCode& code);
 std::string RunStrExpression(TVariables& v, const TCode& code);

@@ -1,5 +1,7 @@
 // Fuzz target: arbitrary bytes as the value of a numeric and of a string assignment and as the condition of an
-// IF, each command run twice compiled and twice scanned from its text; both must leave the same results.
+// IF, each command run twice compiled and twice scanned from its text; and as a watch's numeric and string
+// expression, compiled and scanned in contexts kept from one input to the next. Both must leave the same results.
+#include "Code.h"
 #include "Execute.h"
 #include "InterpreterPeers.h"
 
@@ -78,6 +80,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int b = ExecuteCommand(*scanned);
       if (Outcome(*compiled, a) != Outcome(*scanned, b)) std::abort();
     }
+  }
+  // A watch: the contexts keep their Token, which a later text may read as its value.
+  static TVariables* watched = new TVariables(nullptr, nullptr, nullptr);
+  static TVariables* read = new TVariables(nullptr, nullptr, nullptr);
+  for (const bool numeric : {true, false}) {
+    const std::string expression(text);
+    const std::shared_ptr<const TCode> code = CompileExpression(expression, numeric);
+    std::string outcomes[2];
+    for (TVariables* v : {watched, read}) {
+      v->Load(expression);
+      SeedRandom(1);
+      const bool compiledRun = v == watched && code;
+      std::string value;
+      if (numeric) {
+        const double x = compiledRun ? RunNumExpression(*v, *code) : EvalNumExpr(*v);
+        uint64_t bits = 0;
+        if (x == x) std::memcpy(&bits, &x, sizeof bits);
+        value = std::to_string(bits);
+      } else {
+        value = compiledRun ? RunStrExpression(*v, *code) : EvalStrExpr(*v);
+      }
+      // The Watches show the error in place of a failed expression's value.
+      if (v->ErrorCode != 0) value.clear();
+      outcomes[v == watched ? 0 : 1] = value + " " + std::to_string(v->ErrorCode) + " " + v->Token + " " +
+                                       std::to_string(v->VarStack->Count());
+      v->VarStack->Items.resize(0);
+    }
+    if (outcomes[0] != outcomes[1]) std::abort();
   }
   return 0;
 }
