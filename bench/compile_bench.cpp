@@ -1,9 +1,12 @@
 // Line compiler throughput (lines per second) and the memory that a compiled program takes per command.
+#include "Code.h"
 #include "Program.h"
 #include "Syntax.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -107,6 +110,56 @@ void BM_CompileLine(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * lines.size()));
 }
 BENCHMARK(BM_CompileLine)->Unit(benchmark::kMillisecond);
+
+// Compiles every command of a program; bytes that the allocator gives the code, per command; how many compile.
+void CompiledBytes(const TProgram& program, size_t& commands, size_t& compiled, double& perCommand) {
+  std::vector<std::shared_ptr<const TCode>> codes;
+  codes.reserve(MaxProgramLines);
+  const size_t before = mallinfo2().uordblks;
+  for (const TLine& line : program.Lines)
+    for (const TCommand& command : line.Commands) codes.push_back(CompileCommand(command));
+  // The list was reserved before: only the code is counted.
+  const size_t bytes = mallinfo2().uordblks - before;
+  commands = codes.size();
+  compiled = 0;
+  for (const auto& code : codes) compiled += code != nullptr;
+  perCommand = static_cast<double>(bytes) / static_cast<double>(commands);
+}
+
+// The examples' compiled code, all of them as one program.
+void BM_CompileExamples(benchmark::State& state) {
+  TProgram program;
+  for (const char* name : {"BandPlot.vxp", "BandScan.vxp", "ChannelWatch.vxp"}) {
+    std::ifstream file(std::string(VARNEX_EXAMPLES) + "/" + name);
+    for (std::string line; std::getline(file, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!program.AddLine(line)) state.SkipWithError(("an example line fails to compile: " + line).c_str());
+    }
+  }
+  size_t commands = 0, compiled = 0;
+  double perCommand = 0;
+  for (auto _ : state) CompiledBytes(program, commands, compiled, perCommand);
+  state.counters["commands"] = static_cast<double>(commands);
+  state.counters["compiled"] = static_cast<double>(compiled);
+  state.counters["code_bytes_per_command"] = perCommand;
+}
+BENCHMARK(BM_CompileExamples)->Unit(benchmark::kMicrosecond);
+
+// The commands' compiled code, made as their first runs make it: bytes per command measured by the allocator, and
+// how many commands compile.
+void BM_CompileCommands(benchmark::State& state) {
+  const std::vector<std::string>& lines = Source();
+  TProgram program;
+  for (size_t i = 0; i < StoredLines; ++i) program.AddLine(lines[i]);
+  size_t commands = 0, compiled = 0;
+  double perCommand = 0;
+  for (auto _ : state) CompiledBytes(program, commands, compiled, perCommand);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * commands));
+  state.counters["commands"] = static_cast<double>(commands);
+  state.counters["compiled"] = static_cast<double>(compiled);
+  state.counters["code_bytes_per_command"] = perCommand;
+}
+BENCHMARK(BM_CompileCommands)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

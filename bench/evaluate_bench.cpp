@@ -23,15 +23,12 @@ struct TContext {
   }
 };
 
-// Evaluates the text again and again, scanned from the text or, taped, read from its tape as a command run
-// again reads it.
+// Evaluates the text again and again, scanned from the text (as the Watches evaluate it; commands run their
+// compiled code, which execute_bench measures).
 template <typename Evaluate>
-void Repeat(benchmark::State& state, const char* text, bool taped, Evaluate evaluate) {
+void Repeat(benchmark::State& state, const char* text, Evaluate evaluate) {
   TContext c;
-  TTokenTape tape(text);
-  PrepareTape(tape);
-  if (taped) c.v.Load(tape);
-  else c.v.Load(text);
+  c.v.Load(text);
   for (auto _ : state) {
     c.v.Cursor = 1;
     benchmark::DoNotOptimize(evaluate(c.v));
@@ -39,10 +36,8 @@ void Repeat(benchmark::State& state, const char* text, bool taped, Evaluate eval
   if (c.v.ErrorCode != 0) state.SkipWithError("the expression failed");
 }
 
-void Numeric(benchmark::State& state, const char* text) { Repeat(state, text, false, EvalNumExpr); }
-void String(benchmark::State& state, const char* text) { Repeat(state, text, false, EvalStrExpr); }
-void NumericTaped(benchmark::State& state, const char* text) { Repeat(state, text, true, EvalNumExpr); }
-void StringTaped(benchmark::State& state, const char* text) { Repeat(state, text, true, EvalStrExpr); }
+void Numeric(benchmark::State& state, const char* text) { Repeat(state, text, EvalNumExpr); }
+void String(benchmark::State& state, const char* text) { Repeat(state, text, EvalStrExpr); }
 
 BENCHMARK_CAPTURE(Numeric, Literal, "1");
 BENCHMARK_CAPTURE(Numeric, Arithmetic, "2 + 3 * 4");
@@ -52,14 +47,6 @@ BENCHMARK_CAPTURE(Numeric, Functions, "SIN(x) * COS(y) + SQRT(ABS(z))");
 BENCHMARK_CAPTURE(Numeric, Loop, "i + 1");
 BENCHMARK_CAPTURE(String, Concatenation, "\"Freq: \" + STR$(f) + \" MHz\"");
 BENCHMARK_CAPTURE(String, Format, "name$ + FORMAT$(f, 8, 3)");
-BENCHMARK_CAPTURE(NumericTaped, Literal, "1");
-BENCHMARK_CAPTURE(NumericTaped, Arithmetic, "2 + 3 * 4");
-BENCHMARK_CAPTURE(NumericTaped, Variables, "x * 2 + y / 3 - 1");
-BENCHMARK_CAPTURE(NumericTaped, Condition, "a[i] + SQR(x) > 10 AND NOT c");
-BENCHMARK_CAPTURE(NumericTaped, Functions, "SIN(x) * COS(y) + SQRT(ABS(z))");
-BENCHMARK_CAPTURE(NumericTaped, Loop, "i + 1");
-BENCHMARK_CAPTURE(StringTaped, Concatenation, "\"Freq: \" + STR$(f) + \" MHz\"");
-BENCHMARK_CAPTURE(StringTaped, Format, "name$ + FORMAT$(f, 8, 3)");
 
 }  // namespace
 

@@ -13,7 +13,7 @@ namespace {
 // The ones named .../text scan every command from its text, as before the commands kept their tapes.
 void Run(benchmark::State& state, std::initializer_list<std::string_view> lines) {
   TExecute e(nullptr, nullptr, nullptr);
-  TExecuteTestPeer::UseTapes(e) = state.range(0) != 0;
+  TExecuteTestPeer::Compiled(e) = state.range(0) != 0;
   for (std::string_view line : lines) {
     if (!e.Prog->AddLine(line)) {
       state.SkipWithError("the program does not compile");

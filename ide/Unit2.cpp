@@ -1,6 +1,7 @@
 // Unit2: the Watches window: numeric and string expressions evaluated against the program's variables.
 #include "Unit2.h"
 
+#include "Code.h"
 #include "Dialogs.h"
 #include "Execute.h"
 #include "ListLines.h"
@@ -40,14 +41,18 @@ class TBorrow {
 // typed and evaluated in the program's own text encoding.
 std::string WatchLine(TVariables& context, std::string_view watch, platform::TTextEncoding encoding) {
   const bool numeric = !watch.empty() && watch[0] == 'N';
-  context.Load(platform::ProgramText(watch.empty() ? watch : watch.substr(1), encoding));
+  const std::string text = platform::ProgramText(watch.empty() ? watch : watch.substr(1), encoding);
+  context.Load(text);
+  // Compiled at each evaluation: the text may have changed since. A text that does not compile is read as it
+  // stands.
+  const std::shared_ptr<const TCode> code = CompileExpression(text, numeric);
   Tstack& stack = *context.VarStack;
   const size_t before = stack.Count();
   std::string value;
   if (numeric)
-    value = platform::FloatToStr(EvalNumExpr(context));
+    value = platform::FloatToStr(code ? RunNumExpression(context, *code) : EvalNumExpr(context));
   else
-    value = EvalStrExpr(context);
+    value = code ? RunStrExpression(context, *code) : EvalStrExpr(context);
   const size_t after = stack.Count();
   std::string line;
   if (after == before && context.ErrorCode == 0)

@@ -7,12 +7,6 @@
 namespace {
 
 // A variable to store into: name [ "[" index-list "]" ], its indices in the context's index array.
-struct TTarget {
-  int Kind = 0;  // tkIdent or tkStrIdent
-  std::string Name;
-  int32_t Count = 0;
-};
-
 bool ReadTarget(TExecute& e, TTarget& target) {
   target.Kind = ScanToken(e);
   if (target.Kind != tkIdent && target.Kind != tkStrIdent) {
@@ -68,6 +62,10 @@ void AddToEmpty(platform::TMemoLines& lines, const std::string& text) {
 void ExecPrint(TExecute& e) {
   const std::string text = EvalStrExpr(e);
   if (e.ErrorCode != 0) return;
+  PrintLine(e, text);
+}
+
+void PrintLine(TExecute& e, const std::string& text) {
   platform::TMemoLines& lines = e.Console->Lines;
   // A full Console drops its oldest lines until the new one fits.
   bool added = lines.Add(text);
@@ -83,6 +81,10 @@ void ExecPrint(TExecute& e) {
 void ExecDisp(TExecute& e) {
   const std::string text = EvalStrExpr(e);
   if (e.ErrorCode != 0) return;
+  DispLine(e, text);
+}
+
+void DispLine(TExecute& e, const std::string& text) {
   platform::TMemoLines& lines = e.Console->Lines;
   // No line is deleted for room: a text too long for what the other lines leave keeps its end.
   const int last = lines.Count() - 1;
@@ -94,7 +96,10 @@ void ExecDisp(TExecute& e) {
 // INPUT name [ "[" index-list "]" ]
 void ExecInput(TExecute& e) {
   TTarget target;
-  if (!ReadTarget(e, target)) return;
+  if (ReadTarget(e, target)) InputInto(e, target);
+}
+
+void InputInto(TExecute& e, const TTarget& target) {
   TForm5& console = *e.Console;
   console.FNumeric = target.Kind == tkIdent ? 1 : 0;
   if (!console.FInputActive) {
@@ -119,7 +124,10 @@ void ExecGet(TExecute& e) {
     return;
   }
   TTarget target;
-  if (!ReadTarget(e, target)) return;
+  if (ReadTarget(e, target)) GetInto(e, prompt, target);
+}
+
+void GetInto(TExecute& e, const std::string& prompt, const TTarget& target) {
   // The dialog shows and takes window text; the program holds its own encoding's bytes.
   const platform::TTextEncoding encoding = e.Prog->Encoding;
   std::string value;
@@ -150,7 +158,10 @@ void ExecGet(TExecute& e) {
 // MESSAGE text
 void ExecMessage(TExecute& e) {
   const std::string text = EvalStrExpr(e);
-  if (e.ErrorCode != 0) return;
+  if (e.ErrorCode == 0) ShowMessage(e, text);
+}
+
+void ShowMessage(TExecute& e, const std::string& text) {
   // A plain message box, captioned with the plug-in's title, not the host's.
   e.OpenDialog = platform::Dialogs().OpenDialogs();
   const int answer = platform::Dialogs().MessageDlg(platform::WindowText(text, e.Prog->Encoding), platform::mtCustom,

@@ -104,8 +104,10 @@ TNumWord NumWord(const std::string& t) { return static_cast<TNumWord>(NumericWor
 
 TStrWord StrWord(const std::string& t) { return static_cast<TStrWord>(StringWords.Find(t, swNone)); }
 
-// The value of a number token, as atof reads it. Short integers are exact and need no parser.
-double NumberValue(const std::string& token) {
+}  // namespace
+
+// Short integers are exact and need no parser.
+double NumberTokenValue(const std::string& token) {
   if (token.size() <= 15) {
     int64_t n = 0;
     size_t i = 0;
@@ -122,60 +124,17 @@ double NumberValue(const std::string& token) {
   return platform::Atof(token);
 }
 
-// The words of the operators, as a tape keeps them for a name (after the numeric words).
-enum TOperatorWord : uint8_t { owOr = nwCount, owAnd, owNot };
+namespace {
 
-uint8_t NameWord(const std::string& t) {
-  if (IsWord(t, "OR")) return owOr;
-  if (IsWord(t, "AND")) return owAnd;
-  if (IsWord(t, "NOT")) return owNot;
-  return NumWord(t);
-}
-
-// The numeric word of the name just read.
-inline TNumWord ReadNumWord(const TVariables& v) {
-  if (!v.Taped) return NumWord(v.Token);
-  return v.Taped->Word < nwCount ? static_cast<TNumWord>(v.Taped->Word) : nwNone;
-}
 
 // Reads a token; when it is not the word it is put back.
 template <size_t N>
-inline bool ReadWord(TVariables& v, TOperatorWord id, const char (&word)[N]) {
+inline bool ReadWord(TVariables& v, const char (&word)[N]) {
   const int32_t before = v.Cursor;
   const int code = Read(v);
-  if (code == tkIdent && (v.Taped ? v.Taped->Word == id : IsWord(v.Token, word))) return true;
+  if (code == tkIdent && IsWord(v.Token, word)) return true;
   PutBack(v, before, code);
   return false;
-}
-
-// log10 of the magnitude; 0 counts as magnitude 0.
-inline double Magnitude(double x) { return x == 0 ? 0 : std::log10(std::fabs(x)); }
-
-// Below these bounds log10 needs no evaluation: two such magnitudes cannot differ or add up beyond 300.
-constexpr double SafeHigh = 1e149;
-constexpr double SafeLow = 1e-149;
-
-// r = r op b for a product's '*' or '/': the magnitude test precedes every operation, the first factor's
-// included, so none can overflow. False with the error recorded.
-inline bool MultiplyStep(TVariables& v, int op, double& r, double b) {
-  if (op == '*') {
-    if (!(std::fabs(r) < SafeHigh && std::fabs(b) < SafeHigh) && Magnitude(r) + Magnitude(b) > 300) {
-      SetError(v, erFloatingPointOverflow, 1);
-      return false;
-    }
-    r *= b;
-    return true;
-  }
-  if (b == 0 || std::isnan(b)) {
-    SetError(v, erDivisionByZero, 1);
-    return false;
-  }
-  if (!(std::fabs(r) < SafeHigh && std::fabs(b) > SafeLow) && Magnitude(r) - Magnitude(b) > 300) {
-    SetError(v, erFloatingPointOverflow, 1);
-    return false;
-  }
-  r /= b;
-  return true;
 }
 
 // sum = sum op p for a sum's '+' or '-'. False with the error recorded.
@@ -197,8 +156,11 @@ std::string StrExpr(TVariables& v);
 std::string EvalStrFactor(TVariables& v);
 int32_t IndexList(TVariables& v, TIndexArray& place);
 
-// The name just read, for the rest of the read: the tape's copy, or else a copy in the frame of this level.
-inline const std::string& KeepName(TVariables& v, TReadFrame& frame) { return KeepToken(v, frame.Name); }
+// The name just read, for the rest of the read: a copy in the frame of this level.
+inline const std::string& KeepName(TVariables& v, TReadFrame& frame) {
+  frame.Name = v.Token;
+  return frame.Name;
+}
 
 // name [ [ index, ... ] ], read with the name already kept.
 template <typename T, typename Get>
@@ -228,7 +190,7 @@ T ReadVariable(TVariables& v, TReadFrame& frame, Get get) {
 // The word functions of the other files are entered with no token put back (the word was just read), and
 // whatever they evaluate goes through the public entry points, which drop their put-back on the way out.
 double NumericName(TVariables& v) {
-  if (const TNumWord word = ReadNumWord(v); word != nwNone) return NumericFunctions[word](v);
+  if (const TNumWord word = NumWord(v.Token); word != nwNone) return NumericFunctions[word](v);
   TReadFrame& frame = CurrentFrame(v);
   const std::string& name = KeepName(v, frame);
   double value = 0;
@@ -239,7 +201,7 @@ double NumericName(TVariables& v) {
 }
 
 std::string StringName(TVariables& v) {
-  const TStrWord word = v.Taped ? static_cast<TStrWord>(v.Taped->Word) : StrWord(v.Token);
+  const TStrWord word = StrWord(v.Token);
   if (word != swNone) return StringFunctions[word](v);
   TReadFrame& frame = CurrentFrame(v);
   const std::string& name = KeepName(v, frame);
@@ -250,149 +212,17 @@ std::string StringName(TVariables& v) {
   });
 }
 
-// Expressions of the plain kind, run from the tape: a sum of products of numbers and scalar names, with at most one
-// comparison, and none of NOT, AND, OR, parentheses, words, receiver words or index lists. The levels above do
-// exactly this for such a text: the same reads of the same variables in the same order, the same arithmetic and
-// tests, the same errors, and they stop at the same token, which they all read and put back.
-inline bool IsSign(int code) { return code == '+' || code == '-'; }
-inline bool IsMultiply(int code) { return code == '*' || code == '/'; }
 inline bool IsComparison(int code) {
   return code == '<' || code == '=' || code == '>' || code == tkGreaterEqual || code == tkLessEqual ||
          code == tkNotEqual;
 }
 
-// a op b for a comparison's code: 1 or 0.
-inline double Compare(int op, double a, double b) {
-  switch (op) {
-    case '<': return a < b ? 1 : 0;
-    case '=': return a == b ? 1 : 0;
-    case '>': return a > b ? 1 : 0;
-    case tkGreaterEqual: return a >= b ? 1 : 0;
-    case tkLessEqual: return a <= b ? 1 : 0;
-    default: return a != b ? 1 : 0;
-  }
-}
-
-// A factor of the plain kind at index i, and the index after it; 0 when there is none.
-size_t PlainFactor(const std::vector<TTapeToken>& t, size_t i) {
-  if (i >= t.size()) return 0;
-  const TTapeToken& f = t[i];
-  if (f.Code == tkInteger || f.Code == tkReal) return i + 1;
-  // Receiver read words are left to the levels.
-  if (f.Code != tkIdent || f.Word != nwNone || IsReceiverWord(f.Text)) return 0;
-  if (i + 1 >= t.size() || t[i + 1].Code == '[') return 0;
-  return i + 1;
-}
-
-// The index of the token that ends the plain expression starting at index i, or 0 when it is not of that kind.
-int32_t PlainPlan(const std::vector<TTapeToken>& t, size_t i) {
-  bool compared = false;
-  if (i < t.size() && IsSign(t[i].Code)) ++i;
-  for (;;) {
-    i = PlainFactor(t, i);
-    if (i == 0 || i >= t.size()) return 0;
-    const int code = t[i].Code;
-    if (IsMultiply(code)) {
-      ++i;
-    } else if (IsSign(code)) {
-      ++i;
-    } else if (IsComparison(code) && !compared) {
-      compared = true;
-      ++i;
-      if (i < t.size() && IsSign(t[i].Code)) ++i;
-    } else if (code == tkIdent && (t[i].Word == owAnd || t[i].Word == owOr)) {
-      return 0;
-    } else {
-      return static_cast<int32_t>(i);
-    }
-  }
-}
-
-struct TPlainRun {
-  TVariables& V;
-  const TTapeToken* T;
-  size_t I;
-
-  double Factor() {
-    const TTapeToken& f = T[I++];
-    if (f.Code != tkIdent) return f.Number;
-    double value = 0;
-    if (!V.VarStack->GetNumScalar(f.Text, f.Ref, value)) {
-      V.ErrorCode = V.VarStack->LastError;
-      return 0;
-    }
-    return value;
-  }
-
-  double Product() {
-    double r = 1;
-    int op = '*';
-    for (;;) {
-      const double b = Factor();
-      if (V.ErrorCode != 0 || !MultiplyStep(V, op, r, b)) return 0;
-      if (!IsMultiply(T[I].Code)) return r;
-      op = T[I++].Code;
-    }
-  }
-
-  double Sum() {
-    int op = '+';
-    if (IsSign(T[I].Code)) op = T[I++].Code;
-    double sum = 0;
-    for (;;) {
-      const double p = Product();
-      if (V.ErrorCode != 0 || !AddStep(V, op, sum, p)) return 0;
-      if (!IsSign(T[I].Code)) return sum;
-      op = T[I++].Code;
-    }
-  }
-
-  double Comparison() {
-    const double a = Sum();
-    if (V.ErrorCode != 0) return 0;
-    const int op = T[I].Code;
-    if (!IsComparison(op)) return a;
-    ++I;
-    const double b = Sum();
-    if (V.ErrorCode != 0) return 0;
-    return Compare(op, a, b);
-  }
-};
-
-// Runs the plain expression that starts at Cursor, when it is one; false leaves everything to the levels.
-bool RunPlain(TVariables& v, double& value) {
-  if (v.ErrorCode != 0 || v.Eval.Held || v.Eval.Depth > MaxEvalDepth) return false;
-  const TTapeToken* first = TapeToken(v);
-  if (!first) return false;
-  const std::vector<TTapeToken>& tokens = v.Tape->Tokens;
-  const size_t start = static_cast<size_t>(first - tokens.data());
-  if (first->Plan < 0) first->Plan = PlainPlan(tokens, start);
-  if (first->Plan == 0) return false;
-  TPlainRun run{v, tokens.data(), start};
-  value = run.Comparison();
-  // Where the levels stop, they have read the token there and put it back; Token holds the text of that
-  // token, or else of the factor before it.
-  const TTapeToken& stop = tokens[run.I];
-  AssignToken(v.Token, stop.HasText ? stop.Text : tokens[run.I - 1].Text);
-  v.Taped = &stop;
-  v.Cursor = stop.Start;
-  v.Eval.Held = true;
-  v.Eval.At = stop.Start;
-  v.Eval.Next = stop.Next;
-  v.Eval.Code = stop.Code;
-  return true;
-}
-
 // and-term { OR and-term }
 double NumExpr(TVariables& v) {
-  if (v.Tape) {
-    double value = 0;
-    if (RunPlain(v, value)) return value;
-  }
   TDepthGuard guard(v);
   if (!guard.Ok()) return 0;
   double x = EvalAnd(v);
-  while (ReadWord(v, owOr, "OR")) {
+  while (ReadWord(v, "OR")) {
     // No short cut: the second operand is read and evaluated, with its effects, whatever the first gave.
     const double w = EvalAnd(v);
     x = (x != 0 || w != 0) ? 1 : 0;
@@ -403,7 +233,7 @@ double NumExpr(TVariables& v) {
 // not-term { AND not-term }
 double EvalAnd(TVariables& v) {
   double x = EvalNot(v);
-  while (ReadWord(v, owAnd, "AND")) {
+  while (ReadWord(v, "AND")) {
     const double w = EvalNot(v);
     x = (x != 0 && w != 0) ? 1 : 0;
   }
@@ -412,7 +242,7 @@ double EvalAnd(TVariables& v) {
 
 // NOT not-term | comparison
 double EvalNot(TVariables& v) {
-  if (ReadWord(v, owNot, "NOT")) {
+  if (ReadWord(v, "NOT")) {
     TDepthGuard guard(v);
     if (!guard.Ok()) return 0;
     return EvalNot(v) == 0 ? 1 : 0;
@@ -432,7 +262,7 @@ double EvalCompare(TVariables& v) {
   }
   const double b = EvalSum(v);
   if (v.ErrorCode != 0) return 0;
-  return Compare(op, a, b);
+  return CompareValues(op, a, b);
 }
 
 // [ + | - ] product { ( + | - ) product }
@@ -486,7 +316,7 @@ double EvalFactor(TVariables& v) {
     }
     case tkIdent: return NumericName(v);
     case tkInteger:
-    case tkReal: return v.Taped ? v.Taped->Number : NumberValue(v.Token);
+    case tkReal: return NumberTokenValue(v.Token);
     default:
       // Only unchecked text (a watch) gets here: a literal, a string name, or the text of the last token read.
       return platform::Atof(v.Token);
@@ -582,20 +412,11 @@ auto Entry(TVariables& v, Level level) -> decltype(level(v)) {
 
 }  // namespace
 
+TNumWord NumWordOf(const std::string& name) { return NumWord(name); }
+TStrWord StrWordOf(const std::string& name) { return StrWord(name); }
+
 double EvalNumExpr(TVariables& v) { return Entry(v, NumExpr); }
 std::string EvalStrExpr(TVariables& v) { return Entry(v, StrExpr); }
-
-void PrepareTape(TTokenTape& tape) {
-  for (TTapeToken& t : tape.Tokens) {
-    switch (t.Code) {
-      case tkIdent: t.Word = NameWord(t.Text); break;
-      case tkStrIdent: t.Word = StrWord(t.Text); break;
-      case tkInteger:
-      case tkReal: t.Number = NumberValue(t.Text); break;
-      default: break;
-    }
-  }
-}
 
 int32_t EvalIndexList(TVariables& v, TIndexArray& place) {
   return Entry(v, [&place](TVariables& context) { return IndexList(context, place); });
@@ -664,6 +485,20 @@ bool ReadNameAndText(TVariables& v, std::string& name, std::string& text) {
   name = EvalStrExpr(v);
   if (!ReadListComma(v)) return false;
   text = EvalStrExpr(v);
+  return ReadListClose(v);
+}
+
+bool ReadArguments(TVariables& v, std::string_view shape, TArguments& arguments) {
+  if (!ReadListOpen(v)) return false;
+  size_t texts = 0;
+  size_t numbers = 0;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (i > 0 && !ReadListComma(v)) return false;
+    if (shape[i] == 'S')
+      arguments.Texts[texts++] = EvalStrExpr(v);
+    else
+      arguments.Numbers[numbers++] = EvalNumExpr(v);
+  }
   return ReadListClose(v);
 }
 

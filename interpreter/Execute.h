@@ -7,6 +7,7 @@
 #include "Stack.h"
 #include "Terms.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -43,6 +44,10 @@ struct TEvalState {
   int Code = 0;
   // One read frame per nesting level (MaxEvalDepth + 2 of them), made at the first variable read.
   std::unique_ptr<TReadFrame[]> Frames;
+  // Compiled code: whether a failed evaluation stopped reading before the end of a node, and the Cursor there.
+  bool StopSet = false;
+  int32_t Stop = 0;
+  int32_t StopNode = -1;  // the node whose End Stop is
 };
 
 // The evaluation context: what an expression may read.
@@ -68,12 +73,6 @@ struct TVariables : TTerminals {
   void Destroy();
 };
 
-// The token tape of one command, made at its second run and kept while the command's text stays the same.
-struct TCommandTape {
-  uint32_t Runs = 0;
-  std::unique_ptr<TTokenTape> Tape;
-};
-
 // The run context of a main window.
 struct TExecute : TVariables {
   uint32_t DelayUntil = 0;   // GetTickCount deadline of a pending DELAY; 0 = none
@@ -82,9 +81,6 @@ struct TExecute : TVariables {
   // The index array (a TIndexArray) of the command handlers' targets and dimensions, kept from one command to
   // the next so that an element assignment allocates nothing.
   std::unique_ptr<int32_t[]> Indices;
-  // The tapes of the commands run, by line and command. A tape is checked against its command's text before it
-  // is used, so a changed program costs no more than a new tape.
-  std::vector<std::vector<TCommandTape>> Tapes;
   // The index (platform::IDialogs::OpenDialogs) of the box that a GET or MESSAGE has open; -1 = none. Its
   // window ends the box when it closes.
   int OpenDialog = -1;
@@ -93,21 +89,17 @@ struct TExecute : TVariables {
   ~TExecute();
 
  private:
-  friend struct TExecuteTestPeer;  // tests compare runs without tapes, where every command is scanned from its text
+  friend struct TExecuteTestPeer;  // tests compare compiled runs with runs where every command is scanned from its text
   friend int ExecuteCommand(TExecute& context);
-  bool FUseTapes = true;
+  bool FCompiled = true;
 };
 
 void ResetRunContext(TExecute& context);
 // The program's text encoding (TProgram::Encoding), which its Console follows for its lines and its entry.
 void SetProgramEncoding(TExecute& context, platform::TTextEncoding encoding);
 
-// Works out the evaluator's part of a tape's tokens: the word of each name, the value of each number.
-void PrepareTape(TTokenTape& tape);
-
-// The text of the token just read, for the rest of the command: the tape's copy, or else a copy in scratch.
+// The text of the token just read, for the rest of the command: a copy in scratch.
 inline const std::string& KeepToken(const TTerminals& s, std::string& scratch) {
-  if (s.Taped) return s.Taped->Text;
   scratch = s.Token;
   return scratch;
 }
@@ -123,6 +115,12 @@ struct TCommandWait {
   uint32_t Until = 0;  // the DELAY's deadline
 };
 TCommandWait PendingWait(const TExecute& context);
+
+// The value of a number token, as atof reads it.
+double NumberTokenValue(const std::string& token);
+// The numeric and string word of a name, nwNone and swNone for none.
+TNumWord NumWordOf(const std::string& name);
+TStrWord StrWordOf(const std::string& name);
 
 // Expression evaluation.
 double EvalNumExpr(TVariables& v);
@@ -142,8 +140,59 @@ bool ReadNameAndNumbers(TVariables& v, std::string& name, std::span<double> numb
 // "(" number { "," number } ")", one number for each place in numbers (at least one); false with the error recorded.
 bool ReadNumbers(TVariables& v, std::span<double> numbers);
 bool ReadNameAndText(TVariables& v, std::string& name, std::string& text);
+// The evaluated arguments of a command: its texts and its numbers, each in the order of the list.
+struct TArguments {
+  std::string Texts[2];
+  double Numbers[4] = {};
+};
+// "(" arguments ")" of a shape ("SNN": a text, then two numbers), read as the list readers above read them;
+// false with the error recorded.
+bool ReadArguments(TVariables& v, std::string_view shape, TArguments& arguments);
 // A result beyond 1e300 in magnitude, or NaN: it fails with "Floating point overflow".
 inline bool IsOverflow(double x) { return !(x <= 1e300 && x >= -1e300); }
+
+// The arithmetic of the levels, shared by the evaluator and compiled code.
+// log10 of the magnitude; 0 counts as magnitude 0.
+inline double Magnitude(double x) { return x == 0 ? 0 : std::log10(std::fabs(x)); }
+
+// Below these bounds log10 needs no evaluation: two such magnitudes cannot differ or add up beyond 300.
+constexpr double SafeHigh = 1e149;
+constexpr double SafeLow = 1e-149;
+
+// r = r op b for a product's '*' or '/': the magnitude test precedes every operation, the first factor's
+// included, so none can overflow. False with the error recorded.
+inline bool MultiplyStep(TVariables& v, int op, double& r, double b) {
+  if (op == '*') {
+    if (!(std::fabs(r) < SafeHigh && std::fabs(b) < SafeHigh) && Magnitude(r) + Magnitude(b) > 300) {
+      SetError(v, erFloatingPointOverflow, 1);
+      return false;
+    }
+    r *= b;
+    return true;
+  }
+  if (b == 0 || std::isnan(b)) {
+    SetError(v, erDivisionByZero, 1);
+    return false;
+  }
+  if (!(std::fabs(r) < SafeHigh && std::fabs(b) > SafeLow) && Magnitude(r) - Magnitude(b) > 300) {
+    SetError(v, erFloatingPointOverflow, 1);
+    return false;
+  }
+  r /= b;
+  return true;
+}
+
+// a op b for a comparison's code: 1 or 0.
+inline double CompareValues(int op, double a, double b) {
+  switch (op) {
+    case '<': return a < b ? 1 : 0;
+    case '=': return a == b ? 1 : 0;
+    case '>': return a > b ? 1 : 0;
+    case tkGreaterEqual: return a >= b ? 1 : 0;
+    case tkLessEqual: return a <= b ? 1 : 0;
+    default: return a != b ? 1 : 0;
+  }
+}
 
 // Conversions.
 int32_t TruncToInt32(double value);  // toward zero; NaN gives 0, out of range saturates
@@ -178,6 +227,31 @@ double FuncAsc(TVariables& v);
 double FuncPoint(TVariables& v);
 double FuncEof(TVariables& v);
 
+// The values of the numeric and string words from their evaluated arguments: those of one numeric argument
+// take the 0 of a failed argument with the error recorded, the others only arguments read without error.
+double SqrOf(TVariables& v, double n);
+double SqrtOf(TVariables& v, double n);
+double AbsOf(TVariables& v, double n);
+double ValOf(TVariables& v, const std::string& s);
+double AscOf(TVariables& v, const std::string& s);
+double CompOf(const std::string& a, const std::string& b);
+double PowOf(TVariables& v, double base, double exponent);
+double ExpOf(TVariables& v, double n);
+double LogOf(TVariables& v, double n);
+double LnOf(TVariables& v, double n);
+double SinOf(TVariables& v, double n);
+double CosOf(TVariables& v, double n);
+double TanOf(TVariables& v, double n);
+double TruncOf(TVariables& v, double n);
+double ArcTanOf(TVariables& v, double n);
+double ArcSinOf(TVariables& v, double n);
+double ArcCosOf(TVariables& v, double n);
+std::string StrOf(TVariables& v, double n);
+std::string ChrOf(TVariables& v, double n);
+std::string SpcOf(TVariables& v, double n);
+std::string SubOf(TVariables& v, const std::string& a, double start, double length);
+std::string FormatOf(TVariables& v, double value, double width, double decimals);
+
 // String functions.
 std::string FuncStr(TVariables& v);
 std::string FuncChr(TVariables& v);
@@ -197,12 +271,58 @@ struct TSquelchRecord {
 };
 static_assert(sizeof(TSquelchRecord) == 28);
 double ReadSquelch(TVariables& v);
-// Whether name is a word of the receiver list.
+// Whether name is a word of the receiver list; one that a factor reads (numeric, or a string word for text);
+// one that an assignment sets.
 bool IsReceiverWord(std::string_view name);
+bool IsReceiverReadWord(std::string_view name, bool text);
+bool IsReceiverSetWord(std::string_view name);
+// The requests of an assignment to a receiver word.
+void SetReceiverNumber(TExecute& e, std::string_view name, double value);
+void SetReceiverText(TExecute& e, std::string_view name, const std::string& value);
 // A numeric receiver read word: true and the value when name is one, else false.
 bool ReadReceiverNumber(TVariables& v, const std::string& name, double& value);
 // A string receiver read word (RMODE$, RXMODEL$, ...): true and the text when name is one.
 bool ReadReceiverText(TVariables& v, const std::string& name, std::string& text);
+
+// The target of INPUT and GET, its indices read into TExecute::Indices.
+struct TTarget {
+  int Kind = 0;  // tkIdent or tkStrIdent
+  std::string Name;
+  int32_t Count = 0;
+};
+
+// What the commands do once their arguments are read.
+void ActOpenGraph(TExecute& e, const TArguments& a);
+void ActCloseGraph(TExecute& e, const TArguments& a);
+void ActSetPoint(TExecute& e, const TArguments& a);
+void ActSetColor(TExecute& e, const TArguments& a);
+void ActPlot(TExecute& e, const TArguments& a);
+void ActLine(TExecute& e, const TArguments& a);
+void ActClear(TExecute& e, const TArguments& a);
+void ActClearH(TExecute& e, const TArguments& a);
+void ActClearV(TExecute& e, const TArguments& a);
+void ActStart(TExecute& e, const TArguments& a);
+void ShowMessage(TExecute& e, const std::string& text);
+void StartDelay(TExecute& e, double milliseconds);
+void InputInto(TExecute& e, const TTarget& target);
+void GetInto(TExecute& e, const std::string& prompt, const TTarget& target);
+void ActOpenRead(TExecute& e, const TArguments& a);
+void ActOpenWrite(TExecute& e, const TArguments& a);
+void ActWrite(TExecute& e, const TArguments& a);
+void ActRemoveFile(TExecute& e, const TArguments& a);
+void ActClose(TExecute& e, const TArguments& a);
+void ActSetFilePos(TExecute& e, const TArguments& a);
+void ActSetupComPort(TExecute& e, const TArguments& a);
+// A handler: reads the arguments of its shape, then acts.
+template <void (*Act)(TExecute&, const TArguments&)>
+void ReadAndAct(TExecute& e, std::string_view shape) {
+  TArguments a;
+  if (ReadArguments(e, shape, a)) Act(e, a);
+}
+// POINT's, EOF's and READ$'s values from their arguments.
+double PointOf(TVariables& v, const std::string& name, double x, double y);
+double EofOf(TVariables& v, const std::string& name);
+std::string ReadOf(TVariables& v, const std::string& name);
 
 // Command handlers, entered from ExecuteCommand.
 void ExecLet(TExecute& e);
@@ -211,10 +331,23 @@ void ExecLet(TExecute& e);
 bool ReadTargetIndices(TExecute& e, int32_t& count);
 void ExecDim(TExecute& e);
 void ExecFor(TExecute& e);
+// FOR's loop, its values read: starts it, or skips its body.
+void StartLoop(TExecute& e, const std::string& name, double start, double limit, double step);
+// NEXT's move after the step of its loop variable (Tstack::NextFor's result).
+void FinishNext(TExecute& e, int step, uint16_t line, uint16_t command);
+// IF's branch on the value of its condition.
+void BranchIf(TExecute& e, double condition);
+// PRINT's and DISP's Console line, the text evaluated.
+void PrintLine(TExecute& e, const std::string& text);
+void DispLine(TExecute& e, const std::string& text);
 void ExecNext(TExecute& e);
 void ExecGoto(TExecute& e);
 void ExecGosub(TExecute& e);
 void ExecReturn(TExecute& e);
+void ExecNop(TExecute& e);
+void ExecElse(TExecute& e);
+void ExecBeep(TExecute& e);
+void ExecStop(TExecute& e);
 void ExecIf(TExecute& e);
 void ExecDelay(TExecute& e);
 void ExecPrint(TExecute& e);

@@ -82,8 +82,4 @@ void ResetRunContext(TExecute& context) {
   }
   context.ErrorCode = 0;
   context.DelayUntil = 0;
-  // Tapes of lines that the program no longer has; none while a command is under way (a reset while it waits in
-  // a dialog), whose tape is still read.
-  if (context.Prog && !context.Tape && context.Tapes.size() > context.Prog->Lines.size())
-    context.Tapes.resize(context.Prog->Lines.size());
 }

@@ -1,4 +1,5 @@
 // ExecuteStatements: the command loop step, its dispatch table and the control-flow commands.
+#include "Code.h"
 #include "Execute.h"
 #include "Ticks.h"
 #include "Unit5.h"
@@ -44,6 +45,8 @@ bool DeadlineAhead(uint32_t deadline) { return platform::TicksUntil(deadline) > 
 
 bool IsWord(int token, const TTerminals& s, std::string_view word) { return token == tkIdent && s.Token == word; }
 
+}  // namespace
+
 // Empty command, LABEL, REM
 void ExecNop(TExecute& e) { e.Prog->NextCommand(); }
 
@@ -62,6 +65,8 @@ void ExecBeep(TExecute& e) {
 // STOP: reported as an error; the next call moves past it.
 void ExecStop(TExecute& e) { SetError(e, erStoppedBySTOP, 1); }
 
+namespace {
+
 // END: ExecuteCommand returns 1 before it gets here.
 void ExecEnd(TExecute&) {}
 
@@ -73,45 +78,6 @@ constexpr THandler Dispatch[] = {
 #undef VARNEX_COMMAND_HANDLER
 };
 static_assert(std::size(Dispatch) == CommandCodeCount);
-
-// The tape of the command at the counter when CommandTape has none ready: the slot is made, a tape of another
-// text is dropped, and the tape is made at the command's second run; nullptr while there is none.
-[[gnu::noinline]] const TTokenTape* NewCommandTape(TExecute& e, const TCommand& command) {
-  const size_t line = e.Prog->LineIndex;
-  const size_t index = e.Prog->CommandIndex;
-  try {
-    if (line >= e.Tapes.size()) e.Tapes.resize(line + 1);
-    std::vector<TCommandTape>& tapes = e.Tapes[line];
-    if (index >= tapes.size()) tapes.resize(index + 1);
-    TCommandTape& slot = tapes[index];
-    if (slot.Tape && slot.Tape->Holds(command.Text)) return slot.Tape.get();
-    if (slot.Tape) {
-      // The program has changed since: the command starts again as a new one.
-      slot.Tape.reset();
-      slot.Runs = 0;
-    }
-    if (slot.Runs++ == 0) return nullptr;
-    auto tape = std::make_unique<TTokenTape>(command.Text);
-    PrepareTape(*tape);
-    slot.Tape = std::move(tape);
-    return slot.Tape.get();
-  } catch (const std::exception&) {
-    // Without memory for a tape the command is scanned from its text.
-    return nullptr;
-  }
-}
-
-// The tape of the command at the counter, made at its second run; nullptr while there is none. The tape that
-// is ready is found here, with the rest left to a call, since this runs at every command.
-inline const TTokenTape* CommandTape(TExecute& e, const TCommand& command) {
-  const size_t line = e.Prog->LineIndex;
-  const size_t index = e.Prog->CommandIndex;
-  if (line < e.Tapes.size() && index < e.Tapes[line].size()) {
-    const TCommandTape& slot = e.Tapes[line][index];
-    if (slot.Tape && slot.Tape->Holds(command.Text)) return slot.Tape.get();
-  }
-  return NewCommandTape(e, command);
-}
 
 // Runs one command's handler on its loaded text.
 int Dispatched(TExecute& e, const TCommand& command) {
@@ -138,14 +104,23 @@ int ExecuteCommand(TExecute& e) {
   if (e.ErrorCode == erStoppedBySTOP) prog.NextCommand();
   const TCommand* command = prog.CurrentCommand();
   if (!command) return 1;
-  const TTokenTape* tape = e.FUseTapes ? CommandTape(e, *command) : nullptr;
-  if (tape) e.Load(*tape);
-  else e.Load(command->Text);
-  const int result = Dispatched(e, *command);
-  // The tape stays with its command: whoever scans the context's text after the command scans it as usual.
-  e.Tape = nullptr;
-  e.Taped = nullptr;
-  return result;
+  if (!command->Tried && e.FCompiled) {
+    command->Compiled = CompileCommand(*command);
+    command->Tried = true;
+  }
+  if (const TCode* code = e.FCompiled ? command->Compiled.get() : nullptr) {
+    // Compiled code reads no text: the scanner is only cleared. Its errors take column 1, which the clamp of
+    // SetError keeps for any text of two characters or more.
+    e.Cursor = 1;
+    e.ErrorColumn = 0;
+    e.ErrorCode = 0;
+    if (e.Text.size() < 2) e.Text.assign("  ");
+    code->Run(e, *code);
+    if (code->Ends) return 1;
+    return e.ErrorCode != 0 ? -1 : 0;
+  }
+  e.Load(command->Text);
+  return Dispatched(e, *command);
 }
 
 // DIM name [( dim, dim, ... )]
@@ -205,6 +180,10 @@ void ExecFor(TExecute& e) {
   } else {
     e.Cursor = afterLimit;
   }
+  StartLoop(e, name, start, limit, step);
+}
+
+void StartLoop(TExecute& e, const std::string& name, double start, double limit, double step) {
   TProgram& prog = *e.Prog;
   Tstack& stack = *e.VarStack;
   stack.LastError = 0;
@@ -236,8 +215,11 @@ void ExecNext(TExecute& e) {
   }
   uint16_t line = 0;
   uint16_t command = 0;
-  const int step = e.Taped ? e.VarStack->NextFor(e.Token, e.Taped->Ref, line, command)
-                           : e.VarStack->NextFor(e.Token, line, command);
+  const int step = e.VarStack->NextFor(e.Token, line, command);
+  FinishNext(e, step, line, command);
+}
+
+void FinishNext(TExecute& e, int step, uint16_t line, uint16_t command) {
   switch (step) {
     case 0:
       ResumeAfter(*e.Prog, line, command);
@@ -286,6 +268,10 @@ void ExecReturn(TExecute& e) {
 void ExecIf(TExecute& e) {
   const double condition = EvalNumExpr(e);
   if (e.ErrorCode != 0) return;
+  BranchIf(e, condition);
+}
+
+void BranchIf(TExecute& e, double condition) {
   TProgram& prog = *e.Prog;
   if (condition == 1.0) {
     prog.NextCommand();
@@ -317,7 +303,10 @@ TCommandWait PendingWait(const TExecute& e) {
 // no more than 0, and a deadline that falls on 0, which means none, is taken a millisecond later.
 void ExecDelay(TExecute& e) {
   const double milliseconds = EvalNumExpr(e);
-  if (e.ErrorCode != 0) return;
+  if (e.ErrorCode == 0) StartDelay(e, milliseconds);
+}
+
+void StartDelay(TExecute& e, double milliseconds) {
   const uint32_t deadline = static_cast<uint32_t>(std::max(TruncToInt32(milliseconds), 0)) + platform::GetTickCount();
   e.DelayUntil = deadline != 0 ? deadline : 1;
 }

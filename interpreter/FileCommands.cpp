@@ -19,16 +19,7 @@ TFile* FindOpen(TVariables& v, const std::string& name) {
   return &(*v.Files)[static_cast<size_t>(index)];
 }
 
-// Reads "(" name "," text ")", then finds the open name: nullptr with the error recorded when either fails.
-TFile* ReadFileAndText(TExecute& e, std::string& text) {
-  std::string name;
-  if (!ReadNameAndText(e, name, text)) return nullptr;
-  return FindOpen(e, name);
-}
-
-void OpenFile(TExecute& e, int32_t mode) {
-  std::string name = EvalStrArg(e);
-  if (e.ErrorCode != 0) return;
+void OpenFile(TExecute& e, const std::string& name, int32_t mode) {
   if (e.Files->Open(name, mode)) {
     e.Prog->NextCommand();
   } else {
@@ -39,16 +30,16 @@ void OpenFile(TExecute& e, int32_t mode) {
 }  // namespace
 
 // OPENREAD(name)
-void ExecOpenRead(TExecute& e) { OpenFile(e, 1); }
+void ActOpenRead(TExecute& e, const TArguments& a) { OpenFile(e, a.Texts[0], 1); }
 
 // OPENWRITE(name)
-void ExecOpenWrite(TExecute& e) { OpenFile(e, 2); }
+void ActOpenWrite(TExecute& e, const TArguments& a) { OpenFile(e, a.Texts[0], 2); }
 
 // WRITE(name, text)
-void ExecWrite(TExecute& e) {
-  std::string text;
-  TFile* file = ReadFileAndText(e, text);
+void ActWrite(TExecute& e, const TArguments& a) {
+  TFile* file = FindOpen(e, a.Texts[0]);
   if (file == nullptr) return;
+  const std::string& text = a.Texts[1];
   if (file->Write(text.data(), text.size())) {
     e.Prog->NextCommand();
   } else {
@@ -57,10 +48,8 @@ void ExecWrite(TExecute& e) {
 }
 
 // REMOVEFILE(name)
-void ExecRemoveFile(TExecute& e) {
-  std::string name = EvalStrArg(e);
-  if (e.ErrorCode != 0) return;
-  if (platform::RemoveFile(platform::DevicePath(name)) == platform::TRemoved::Refused) {
+void ActRemoveFile(TExecute& e, const TArguments& a) {
+  if (platform::RemoveFile(platform::DevicePath(a.Texts[0])) == platform::TRemoved::Refused) {
     SetError(e, erUnableToRemove, 1);
     return;
   }
@@ -68,11 +57,9 @@ void ExecRemoveFile(TExecute& e) {
 }
 
 // CLOSE(name): a close that may have lost written bytes is a failed write.
-void ExecClose(TExecute& e) {
-  std::string name = EvalStrArg(e);
-  if (e.ErrorCode != 0) return;
+void ActClose(TExecute& e, const TArguments& a) {
   bool written = true;
-  if (!e.Files->Close(name, &written)) {
+  if (!e.Files->Close(a.Texts[0], &written)) {
     SetError(e, erFileNotOpened, 1);
   } else if (!written) {
     SetError(e, erUnableToWrite, 1);
@@ -82,25 +69,21 @@ void ExecClose(TExecute& e) {
 }
 
 // SETFILEPOS(name, position)
-void ExecSetFilePos(TExecute& e) {
-  std::string name;
-  double position = 0;
-  if (!ReadNameAndNumbers(e, name, {&position, 1})) return;
-  TFile* file = FindOpen(e, name);
+void ActSetFilePos(TExecute& e, const TArguments& a) {
+  TFile* file = FindOpen(e, a.Texts[0]);
   if (file == nullptr) return;
   // A position that cannot be taken (negative, or on a port) leaves the position as it was.
-  int64_t bytes = TruncToInt64(position);
+  int64_t bytes = TruncToInt64(a.Numbers[0]);
   if (bytes >= 0) platform::SeekFile(file->Handle, bytes, SEEK_SET);
   e.Prog->NextCommand();
 }
 
 // SETUPCOMPORT(name, mode)
-void ExecSetupComPort(TExecute& e) {
-  std::string text;
-  TFile* file = ReadFileAndText(e, text);
+void ActSetupComPort(TExecute& e, const TArguments& a) {
+  TFile* file = FindOpen(e, a.Texts[0]);
   if (file == nullptr) return;
   platform::TSerialMode mode;
-  if (!platform::ParseSerialMode(text, mode)) {
+  if (!platform::ParseSerialMode(a.Texts[1], mode)) {
     SetError(e, erInvalidArgument, 1);
     return;
   }
@@ -109,11 +92,17 @@ void ExecSetupComPort(TExecute& e) {
   e.Prog->NextCommand();
 }
 
+void ExecOpenRead(TExecute& e) { ReadAndAct<ActOpenRead>(e, "S"); }
+void ExecOpenWrite(TExecute& e) { ReadAndAct<ActOpenWrite>(e, "S"); }
+void ExecWrite(TExecute& e) { ReadAndAct<ActWrite>(e, "SS"); }
+void ExecRemoveFile(TExecute& e) { ReadAndAct<ActRemoveFile>(e, "S"); }
+void ExecClose(TExecute& e) { ReadAndAct<ActClose>(e, "S"); }
+void ExecSetFilePos(TExecute& e) { ReadAndAct<ActSetFilePos>(e, "SN"); }
+void ExecSetupComPort(TExecute& e) { ReadAndAct<ActSetupComPort>(e, "SS"); }
+
 // EOF(name): 1 when the position is at or past the end. A port or pipe, whose size and position cannot be
 // known, is always at its end.
-double FuncEof(TVariables& v) {
-  std::string name = EvalStrArg(v);
-  if (v.ErrorCode != 0) return 0;
+double EofOf(TVariables& v, const std::string& name) {
   TFile* file = FindOpen(v, name);
   if (file == nullptr) return 0;
   int64_t size = 0;
@@ -122,11 +111,20 @@ double FuncEof(TVariables& v) {
   return position < 0 || size <= position ? 1 : 0;
 }
 
-// READ$(name)
-std::string FuncRead(TVariables& v) {
+double FuncEof(TVariables& v) {
   std::string name = EvalStrArg(v);
-  if (v.ErrorCode != 0) return {};
+  return v.ErrorCode != 0 ? 0 : EofOf(v, name);
+}
+
+// READ$(name)
+std::string ReadOf(TVariables& v, const std::string& name) {
   TFile* file = FindOpen(v, name);
   if (file == nullptr) return {};
   return file->ReadLine(ReadLineMax);
+}
+
+std::string FuncRead(TVariables& v) {
+  std::string name = EvalStrArg(v);
+  if (v.ErrorCode != 0) return {};
+  return ReadOf(v, name);
 }

@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include <limits>
-#include <span>
+#include <string_view>
 
 namespace {
 
@@ -20,13 +20,6 @@ TGraf* FindGraph(TVariables& v, const std::string& name) {
     return nullptr;
   }
   return graf;
-}
-
-// Reads "(" name { "," number } ")", then finds the graph: nullptr with the error recorded when either fails.
-TGraf* ReadGraph(TVariables& v, std::span<double> numbers) {
-  std::string name;
-  if (!ReadNameAndNumbers(v, name, numbers)) return nullptr;
-  return FindGraph(v, name);
 }
 
 int Width(const TGraf& graf) { return graf.Window->FBitmap.Width(); }
@@ -62,13 +55,11 @@ void DrawLine(TGraf& graf, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 }  // namespace
 
 // OPENGRAPH(name, width, height)
-void ExecOpenGraph(TExecute& e) {
-  std::string name;
-  double size[2];
-  if (!ReadNameAndNumbers(e, name, size)) return;
+void ActOpenGraph(TExecute& e, const TArguments& a) {
+  const double* size = a.Numbers;
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen || size[0] > screen->size().width() - 50 || size[1] > screen->size().height() - 50 ||
-      !e.Grafs->Open(name, TruncToInt32(size[0]), TruncToInt32(size[1]), e.Prog->Encoding)) {
+      !e.Grafs->Open(a.Texts[0], TruncToInt32(size[0]), TruncToInt32(size[1]), e.Prog->Encoding)) {
     SetError(e, erGraphicsNotOpened, 1);
     return;
   }
@@ -76,10 +67,8 @@ void ExecOpenGraph(TExecute& e) {
 }
 
 // CLOSEGRAPH(name)
-void ExecCloseGraph(TExecute& e) {
-  const std::string name = EvalStrArg(e);
-  if (e.ErrorCode != 0) return;
-  const int32_t index = e.Grafs->Find(name);
+void ActCloseGraph(TExecute& e, const TArguments& a) {
+  const int32_t index = e.Grafs->Find(a.Texts[0]);
   if (index < 0) {
     SetError(e, erUnknownGraph, 1);
     return;
@@ -89,12 +78,11 @@ void ExecCloseGraph(TExecute& e) {
 }
 
 // SETPOINT(name, x, y), also SETP and PSET
-void ExecSetPoint(TExecute& e) {
-  double point[2];
-  TGraf* graf = ReadGraph(e, point);
+void ActSetPoint(TExecute& e, const TArguments& a) {
+  TGraf* graf = FindGraph(e, a.Texts[0]);
   if (!graf) return;
-  const int32_t x = TruncToInt32(point[0]);
-  const int32_t y = Row(*graf, point[1]);
+  const int32_t x = TruncToInt32(a.Numbers[0]);
+  const int32_t y = Row(*graf, a.Numbers[1]);
   graf->Canvas->SetPixel(x, y, graf->PenColor);
   graf->LastX = x;
   graf->LastY = y;
@@ -102,10 +90,10 @@ void ExecSetPoint(TExecute& e) {
 }
 
 // SETCOLOR(name, red, green, blue): no clamping, so a component above 255 carries into the next one.
-void ExecSetColor(TExecute& e) {
-  double rgb[3];
-  TGraf* graf = ReadGraph(e, rgb);
+void ActSetColor(TExecute& e, const TArguments& a) {
+  TGraf* graf = FindGraph(e, a.Texts[0]);
   if (!graf) return;
+  const double* rgb = a.Numbers;
   const uint32_t color = static_cast<uint32_t>(TruncToInt32(rgb[0])) +
                          static_cast<uint32_t>(TruncToInt32(rgb[1])) * 256u +
                          static_cast<uint32_t>(TruncToInt32(rgb[2])) * 65536u;
@@ -114,26 +102,25 @@ void ExecSetColor(TExecute& e) {
 }
 
 // PLOT(name, x, y): a line from the last point
-void ExecPlot(TExecute& e) {
-  double point[2];
-  TGraf* graf = ReadGraph(e, point);
+void ActPlot(TExecute& e, const TArguments& a) {
+  TGraf* graf = FindGraph(e, a.Texts[0]);
   if (!graf) return;
-  DrawLine(*graf, graf->LastX, graf->LastY, TruncToInt32(point[0]), Row(*graf, point[1]));
+  DrawLine(*graf, graf->LastX, graf->LastY, TruncToInt32(a.Numbers[0]), Row(*graf, a.Numbers[1]));
   Finish(e, *graf);
 }
 
 // LINE(name, x1, y1, x2, y2)
-void ExecLine(TExecute& e) {
-  double ends[4];
-  TGraf* graf = ReadGraph(e, ends);
+void ActLine(TExecute& e, const TArguments& a) {
+  TGraf* graf = FindGraph(e, a.Texts[0]);
   if (!graf) return;
+  const double* ends = a.Numbers;
   DrawLine(*graf, TruncToInt32(ends[0]), Row(*graf, ends[1]), TruncToInt32(ends[2]), Row(*graf, ends[3]));
   Finish(e, *graf);
 }
 
 // CLEAR(name)
-void ExecClear(TExecute& e) {
-  TGraf* graf = ReadGraph(e, {});
+void ActClear(TExecute& e, const TArguments& a) {
+  TGraf* graf = FindGraph(e, a.Texts[0]);
   if (!graf) return;
   graf->Canvas->BrushColor = 0;
   graf->Canvas->FillRect(0, 0, Width(*graf), Height(*graf));
@@ -141,29 +128,42 @@ void ExecClear(TExecute& e) {
 }
 
 // CLEARH(name, row): the row counted from the top; PenColor stays for the next PLOT or LINE
-void ExecClearH(TExecute& e) {
-  double row[1];
-  TGraf* graf = ReadGraph(e, row);
+void ActClearH(TExecute& e, const TArguments& a) {
+  TGraf* graf = FindGraph(e, a.Texts[0]);
   if (!graf) return;
-  const int32_t y = TruncToInt32(row[0]);
+  const int32_t y = TruncToInt32(a.Numbers[0]);
   Stroke(*graf, 0, 0, y, Width(*graf), y);
   Finish(e, *graf);
 }
 
 // CLEARV(name, column)
-void ExecClearV(TExecute& e) {
-  double column[1];
-  TGraf* graf = ReadGraph(e, column);
+void ActClearV(TExecute& e, const TArguments& a) {
+  TGraf* graf = FindGraph(e, a.Texts[0]);
   if (!graf) return;
-  const int32_t x = TruncToInt32(column[0]);
+  const int32_t x = TruncToInt32(a.Numbers[0]);
   Stroke(*graf, 0, x, 0, x, Height(*graf));
   Finish(e, *graf);
 }
 
+void ExecOpenGraph(TExecute& e) { ReadAndAct<ActOpenGraph>(e, "SNN"); }
+void ExecCloseGraph(TExecute& e) { ReadAndAct<ActCloseGraph>(e, "S"); }
+void ExecSetPoint(TExecute& e) { ReadAndAct<ActSetPoint>(e, "SNN"); }
+void ExecSetColor(TExecute& e) { ReadAndAct<ActSetColor>(e, "SNNN"); }
+void ExecPlot(TExecute& e) { ReadAndAct<ActPlot>(e, "SNN"); }
+void ExecLine(TExecute& e) { ReadAndAct<ActLine>(e, "SNNNN"); }
+void ExecClear(TExecute& e) { ReadAndAct<ActClear>(e, "S"); }
+void ExecClearH(TExecute& e) { ReadAndAct<ActClearH>(e, "SN"); }
+void ExecClearV(TExecute& e) { ReadAndAct<ActClearV>(e, "SN"); }
+
 // POINT(name, x, y): the pixel's colour, -1 outside the picture, 0 after an error
-double FuncPoint(TVariables& v) {
-  double point[2];
-  TGraf* graf = ReadGraph(v, point);
+double PointOf(TVariables& v, const std::string& name, double x, double y) {
+  TGraf* graf = FindGraph(v, name);
   if (!graf) return 0;
-  return graf->Canvas->Pixel(TruncToInt32(point[0]), Row(*graf, point[1]));
+  return graf->Canvas->Pixel(TruncToInt32(x), Row(*graf, y));
+}
+
+double FuncPoint(TVariables& v) {
+  TArguments a;
+  if (!ReadArguments(v, "SNN", a)) return 0;
+  return PointOf(v, a.Texts[0], a.Numbers[0], a.Numbers[1]);
 }

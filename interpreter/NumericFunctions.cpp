@@ -39,16 +39,17 @@ double NextRandom() {
   return static_cast<double>(static_cast<long double>(g) * (1.0L / 2147483647.0L));
 }
 
+// The values of the words from their arguments, as read by EvalNumArg (0 after a failed argument, with the error
+// recorded), EvalStrArg and the list readers (only after a successful read).
+
 // SQR ( n )
-double FuncSqr(TVariables& v) {
-  const double n = EvalNumArg(v);
+double SqrOf(TVariables& v, double n) {
   if (v.ErrorCode != 0) return 0;
   return GuardOverflow(v, n * n);
 }
 
 // SQRT ( n )
-double FuncSqrt(TVariables& v) {
-  const double n = EvalNumArg(v);
+double SqrtOf(TVariables& v, double n) {
   if (v.ErrorCode != 0) return 0;
   if (n >= 0) return std::sqrt(n);
   SetError(v, erSqrtNegative, 1);
@@ -56,87 +57,88 @@ double FuncSqrt(TVariables& v) {
 }
 
 // ABS ( n )
-double FuncAbs(TVariables& v) {
-  const double n = EvalNumArg(v);
+double AbsOf(TVariables& v, double n) {
   if (v.ErrorCode != 0) return 0;
   return n >= 0 ? n : 0 - n;
 }
 
 // VAL ( s )
-double FuncVal(TVariables& v) {
-  const std::string s = EvalStrArg(v);
-  if (v.ErrorCode != 0) return 0;
-  return platform::Atof(s);
-}
+double ValOf(TVariables&, const std::string& s) { return platform::Atof(s); }
 
 // ASC ( s )
-double FuncAsc(TVariables& v) {
-  const std::string s = EvalStrArg(v);
-  if (v.ErrorCode != 0) return 0;
-  return s.empty() ? 0 : static_cast<unsigned char>(s[0]);
-}
+double AscOf(TVariables&, const std::string& s) { return s.empty() ? 0 : static_cast<unsigned char>(s[0]); }
 
-// RND
-double FuncRnd(TVariables&) { return NextRandom(); }
-
-// COMP ( s , s )
-double FuncComp(TVariables& v) {
-  std::string a;
-  std::string b;
-  if (!ReadNameAndText(v, a, b)) return 0;
-  // char_traits<char> compares as unsigned bytes, the shorter prefix first.
+// COMP ( s , s ): char_traits<char> compares as unsigned bytes, the shorter prefix first.
+double CompOf(const std::string& a, const std::string& b) {
   const int c = a.compare(b);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 // POW ( n , n )
-double FuncPow(TVariables& v) {
-  double operands[2];  // base, exponent
-  if (!ReadNumbers(v, operands)) return 0;
-  return GuardOverflow(v, std::pow(operands[0], operands[1]));
-}
+double PowOf(TVariables& v, double base, double exponent) { return GuardOverflow(v, std::pow(base, exponent)); }
 
 // The functions below apply their guard even to the 0 of a failed argument: LOG and LN then report their own
 // error, which replaces a stack error (one without a column) of the argument.
 
 // EXP ( n )
-double FuncExp(TVariables& v) { return GuardOverflow(v, std::exp(EvalNumArg(v))); }
+double ExpOf(TVariables& v, double n) { return GuardOverflow(v, std::exp(n)); }
 
 // LOG ( n )
-double FuncLog(TVariables& v) {
-  const double n = EvalNumArg(v);
-  return n > 0 ? std::log10(n) : FloatingPointError(v);
-}
+double LogOf(TVariables& v, double n) { return n > 0 ? std::log10(n) : FloatingPointError(v); }
 
 // LN ( n )
-double FuncLn(TVariables& v) {
-  const double n = EvalNumArg(v);
-  return n > 0 ? std::log(n) : FloatingPointError(v);
-}
+double LnOf(TVariables& v, double n) { return n > 0 ? std::log(n) : FloatingPointError(v); }
 
-// SIN ( n )
-double FuncSin(TVariables& v) { return std::sin(EvalNumArg(v)); }
-
-// COS ( n )
-double FuncCos(TVariables& v) { return std::cos(EvalNumArg(v)); }
-
-// TAN ( n )
-double FuncTan(TVariables& v) { return std::tan(EvalNumArg(v)); }
-
+double SinOf(TVariables&, double n) { return std::sin(n); }
+double CosOf(TVariables&, double n) { return std::cos(n); }
+double TanOf(TVariables&, double n) { return std::tan(n); }
 // TRUNC ( n ): toward minus infinity.
-double FuncTrunc(TVariables& v) { return std::floor(EvalNumArg(v)); }
-
-// ARCTAN ( n )
-double FuncArcTan(TVariables& v) { return std::atan(EvalNumArg(v)); }
+double TruncOf(TVariables&, double n) { return std::floor(n); }
+double ArcTanOf(TVariables&, double n) { return std::atan(n); }
 
 // ARCSIN ( n )
-double FuncArcSin(TVariables& v) {
-  const double n = EvalNumArg(v);
-  return (n >= -1 && n <= 1) ? std::asin(n) : FloatingPointError(v);
-}
+double ArcSinOf(TVariables& v, double n) { return (n >= -1 && n <= 1) ? std::asin(n) : FloatingPointError(v); }
 
 // ARCCOS ( n )
-double FuncArcCos(TVariables& v) {
-  const double n = EvalNumArg(v);
-  return (n >= -1 && n <= 1) ? std::acos(n) : FloatingPointError(v);
+double ArcCosOf(TVariables& v, double n) { return (n >= -1 && n <= 1) ? std::acos(n) : FloatingPointError(v); }
+
+double FuncSqr(TVariables& v) { return SqrOf(v, EvalNumArg(v)); }
+double FuncSqrt(TVariables& v) { return SqrtOf(v, EvalNumArg(v)); }
+double FuncAbs(TVariables& v) { return AbsOf(v, EvalNumArg(v)); }
+
+double FuncVal(TVariables& v) {
+  const std::string s = EvalStrArg(v);
+  return v.ErrorCode != 0 ? 0 : ValOf(v, s);
 }
+
+double FuncAsc(TVariables& v) {
+  const std::string s = EvalStrArg(v);
+  return v.ErrorCode != 0 ? 0 : AscOf(v, s);
+}
+
+// RND
+double FuncRnd(TVariables&) { return NextRandom(); }
+
+double FuncComp(TVariables& v) {
+  std::string a;
+  std::string b;
+  if (!ReadNameAndText(v, a, b)) return 0;
+  return CompOf(a, b);
+}
+
+double FuncPow(TVariables& v) {
+  double operands[2];  // base, exponent
+  if (!ReadNumbers(v, operands)) return 0;
+  return PowOf(v, operands[0], operands[1]);
+}
+
+double FuncExp(TVariables& v) { return ExpOf(v, EvalNumArg(v)); }
+double FuncLog(TVariables& v) { return LogOf(v, EvalNumArg(v)); }
+double FuncLn(TVariables& v) { return LnOf(v, EvalNumArg(v)); }
+double FuncSin(TVariables& v) { return SinOf(v, EvalNumArg(v)); }
+double FuncCos(TVariables& v) { return CosOf(v, EvalNumArg(v)); }
+double FuncTan(TVariables& v) { return TanOf(v, EvalNumArg(v)); }
+double FuncTrunc(TVariables& v) { return TruncOf(v, EvalNumArg(v)); }
+double FuncArcTan(TVariables& v) { return ArcTanOf(v, EvalNumArg(v)); }
+double FuncArcSin(TVariables& v) { return ArcSinOf(v, EvalNumArg(v)); }
+double FuncArcCos(TVariables& v) { return ArcCosOf(v, EvalNumArg(v)); }

@@ -2,9 +2,20 @@
 #include "Program.h"
 
 
+#include <atomic>
+
+uint64_t TProgram::NewProgramGeneration() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 bool TProgram::AppendLine(const TLine& line) {
   Lines.push_back(line);
+  Generation = NewProgramGeneration();
   return true;
 }
 
-void ClearProgram(TProgram& program) { program.Lines.clear(); }
+void ClearProgram(TProgram& program) {
+  program.Lines.clear();
+  program.Generation = TProgram::NewProgramGeneration();
+}

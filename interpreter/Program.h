@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum TCommandCode : int32_t {
@@ -35,10 +36,17 @@ constexpr bool CommandListCoversCodes() {
 }
 static_assert(CommandListCoversCodes() && cmFirst == 4096 && cmLast == 4133);
 
-// One command: its code and the argument text that its handler scans at every execution.
+struct TCode;
+
+// One command: its code, its argument text, and what that text compiles to, made at the first run.
 struct TCommand {
+  TCommand() = default;
+  TCommand(int32_t code, std::string text) : Code(code), Text(std::move(text)) {}
+
   int32_t Code = cmNop;
   std::string Text;
+  mutable std::shared_ptr<const TCode> Compiled;  // nullptr: not compiled (yet, or a text it does not cover)
+  mutable bool Tried = false;                     // whether it has been compiled
 };
 
 // One compiled source line.
@@ -71,6 +79,11 @@ class TProgram {
   uint16_t LineIndex = 0;
   uint16_t CommandIndex = 0;
   TSyntax Parser;
+  // Changes with every line added and with ClearProgram, to a value that no program has had before: a jump's
+  // target found in the program stays right while it stays the same.
+  uint64_t Generation = NewProgramGeneration();
+
+  static uint64_t NewProgramGeneration();
 
   size_t Count() const { return Lines.size(); }
 

@@ -123,7 +123,6 @@ void ExecLet(TExecute& e) {
   const int kind = ScanToken(e);
   std::string scratch;
   const std::string& target = KeepToken(e, scratch);
-  const TTapeToken* const taped = e.Taped;
   const int32_t afterTarget = e.Cursor;
   int32_t count = 0;
   // The token after the name is read once: either the "[" of the indices or, most often, the "=".
@@ -144,8 +143,7 @@ void ExecLet(TExecute& e) {
     if (e.ErrorCode != 0) return;
     if (const TReceiverWord* word = SetWord(target)) {
       SendNumber(e, *word, value);
-    } else if (!(taped && n == 0 ? e.VarStack->SetNumScalar(target, taped->Ref, value)
-                                 : e.VarStack->SetNumVar(target, n, indices, value))) {
+    } else if (!e.VarStack->SetNumVar(target, n, indices, value)) {
       e.ErrorCode = e.VarStack->LastError;
       return;
     }
@@ -174,6 +172,20 @@ double ReadSquelch(TVariables& v) {
 }
 
 bool IsReceiverWord(std::string_view name) { return FindWord(name) != nullptr; }
+
+bool IsReceiverReadWord(std::string_view name, bool text) {
+  const TReceiverWord* word = FindWord(name);
+  if (!word) return false;
+  const bool isText = word->Conversion == TConversion::Mode || word->Conversion == TConversion::Model ||
+                      word->Conversion == TConversion::Serial;
+  return text ? isText : !isText && word->Read != NoRequest;
+}
+
+bool IsReceiverSetWord(std::string_view name) { return SetWord(name) != nullptr; }
+
+void SetReceiverNumber(TExecute& e, std::string_view name, double value) { SendNumber(e, *SetWord(name), value); }
+
+void SetReceiverText(TExecute& e, std::string_view, const std::string& value) { SendMode(e, value); }
 
 bool ReadReceiverNumber(TVariables& v, const std::string& name, double& value) {
   const TReceiverWord* word = FindWord(name);

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -92,9 +94,25 @@ void TstackItems::Rehash(size_t capacity) {
   FSlots.swap(slots);
 }
 
+// Each stack counts its changes in a block of 2^32 generations of its own, taken from one counter of the process,
+// so that a change costs no atomic operation and no two stacks share a generation.
 uint64_t TstackItems::NewGeneration() {
-  static std::atomic<uint64_t> last{0};
-  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+  static std::atomic<uint64_t> blocks{0};
+  return (blocks.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+
+void TstackItems::Changed() {
+  if ((++FGeneration & 0xFFFFFFFFu) == 0) FGeneration = NewGeneration();
+}
+
+int32_t InternSymbol(int32_t kind, std::string_view name) {
+  static std::unordered_map<std::string, int32_t> symbols;
+  std::string key;
+  key.reserve(name.size() + 1);
+  key += static_cast<char>('0' + kind);
+  key += name;
+  const auto [it, added] = symbols.try_emplace(std::move(key), static_cast<int32_t>(symbols.size()));
+  return it->second;
 }
 
 void TstackItems::push_back(std::unique_ptr<TstackItem> item) {
@@ -102,6 +120,11 @@ void TstackItems::push_back(std::unique_ptr<TstackItem> item) {
   if (FFailNextPush) {
     FFailNextPush = false;
     throw std::bad_alloc();
+  }
+  if (IsVariable(item->Kind)) {
+    if (item->Symbol < 0) item->Symbol = InternSymbol(item->Kind, item->Name);
+    const size_t symbol = static_cast<size_t>(item->Symbol);
+    if (symbol >= FBySymbol.size()) FBySymbol.resize(symbol + 1, None);
   }
   if (FItems.size() == FItems.capacity()) FItems.reserve(FItems.empty() ? 16 : 2 * FItems.size());
   if (FHidden.size() == FHidden.capacity()) FHidden.reserve(FItems.capacity());
@@ -118,9 +141,10 @@ void TstackItems::push_back(std::unique_ptr<TstackItem> item) {
     hidden = slot.Position;
     slot.Position = FItems.size();
   }
+  if (IsVariable(item->Kind)) FBySymbol[static_cast<size_t>(item->Symbol)] = FItems.size();
   FItems.push_back(std::move(item));
   FHidden.push_back(hidden);
-  FGeneration = NewGeneration();
+  Changed();
 }
 
 void TstackItems::pop_back() {
@@ -133,10 +157,12 @@ void TstackItems::pop_back() {
       RemoveSlot(slot);
     else
       FSlots[slot].Position = FHidden.back();
+    FBySymbol[static_cast<size_t>(item.Symbol)] = FHidden.back();
   }
   FHidden.pop_back();
+  if (item.Kind == skGosub && !FSpareFrame) FSpareFrame = std::move(FItems.back());
   FItems.pop_back();
-  FGeneration = NewGeneration();
+  Changed();
 }
 
 void TstackItems::resize(size_t count) {
@@ -149,7 +175,8 @@ void TstackItems::clear() {
   FSlots.clear();
   FUsed = 0;
   FFrames.clear();
-  FGeneration = NewGeneration();
+  FBySymbol.clear();
+  Changed();
 }
 
 size_t TstackItems::Newest(int32_t kind, std::string_view name) const {
@@ -338,7 +365,7 @@ bool Tstack::PushGosub(uint16_t line, uint16_t command) {
     return false;
   }
   try {
-    auto frame = std::make_unique<TstackItem>();
+    auto frame = Items.TakeFrame();
     frame->Kind = skGosub;
     frame->LineIndex = line;
     frame->CommandIndex = command;
@@ -394,33 +421,23 @@ int StepLoop(Tstack& stack, TstackItem* item, uint16_t& line, uint16_t& command)
   return passed;
 }
 
-// The scalar that a successful lookup found, kept for as long as the stack keeps its generation. A scalar's
-// lookup depends on nothing else: its element count and dimensions stay as they were made.
-void Keep(const Tstack& stack, TVarRef& ref, TstackItem* item) {
-  ref.Generation = stack.Items.Generation();
-  ref.Item = item;
-}
-
 }  // namespace
 
 int Tstack::NextFor(std::string_view name, uint16_t& line, uint16_t& command) {
   return StepLoop(*this, FindLoop(*this, name), line, command);
 }
 
-int Tstack::StepKept(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command) {
-  if (ref.Generation != Items.Generation()) {
-    TstackItem* item = FindLoop(*this, name);
-    if (!item) return StepLoop(*this, nullptr, line, command);
-    Keep(*this, ref, item);
-  }
-  return StepLoop(*this, ref.Item, line, command);
-}
-
-bool Tstack::FindScalar(std::string_view name, TVarRef& ref) {
+int Tstack::StepSymbol(int32_t symbol, uint16_t& line, uint16_t& command) {
+  const size_t position = Items.NewestSymbol(symbol);
   TstackItem* item = nullptr;
-  if (LocateElement(*this, skNumber, name, 0, nullptr, item) < 0) return false;
-  Keep(*this, ref, item);
-  return true;
+  if (position != TstackItems::None) {
+    const size_t frame = Items.NewestFrame();
+    if (frame == TstackItems::None || frame < position) {
+      item = Items[position].get();
+      if (item->ElementCount() == 0) item = nullptr;
+    }
+  }
+  return StepLoop(*this, item, line, command);
 }
 
 void ClearStack(Tstack& stack) { stack.Items.clear(); }

@@ -37,6 +37,7 @@ struct TstackItem {
   std::string Name;                       // upper case; string names end in '$'; empty for a frame
   TNumbers Numbers;                       // Kind 3: the elements
   std::unique_ptr<std::string[]> Strings; // Kind 2: the elements
+  int32_t Symbol = -1;                    // of the kind and name (InternSymbol), set when it is pushed
   uint16_t CommandIndex = NoPosition;
   uint16_t LineIndex = NoPosition;
   double Step = 0;
@@ -77,12 +78,21 @@ class TstackItems {
   // Adds the newest item; may throw std::bad_alloc, and then holds what it held before.
   void push_back(std::unique_ptr<TstackItem> item);
   void pop_back();
+  // A GOSUB frame to push: the one last removed, kept for the next, or a new one (which may throw).
+  std::unique_ptr<TstackItem> TakeFrame() {
+    if (FSpareFrame) return std::move(FSpareFrame);
+    return std::make_unique<TstackItem>();
+  }
   // Removes the newest items until count are left; never adds any.
   void resize(size_t count);
   void clear();
 
   // Position of the newest variable of that kind (skString or skNumber) and name, or None.
   size_t Newest(int32_t kind, std::string_view name) const;
+  // Position of the newest variable of a symbol (InternSymbol), or None: compiled code finds its variables so.
+  size_t NewestSymbol(int32_t symbol) const {
+    return static_cast<size_t>(symbol) < FBySymbol.size() ? FBySymbol[static_cast<size_t>(symbol)] : None;
+  }
   // Position of the newest GOSUB frame, or None.
   size_t NewestFrame() const { return FFrames.empty() ? None : FFrames.back(); }
   // Changes with every item added or removed, to a value that no stack has had before: what a lookup found
@@ -113,18 +123,18 @@ class TstackItems {
   std::vector<TSlot> FSlots;    // a power of two in size, at most half of them used
   size_t FUsed = 0;
   std::vector<size_t> FFrames;  // oldest first
+  std::vector<size_t> FBySymbol;  // by symbol: the position of its newest variable, or None
+  std::unique_ptr<TstackItem> FSpareFrame;  // the frame last removed, for the next GOSUB
   uint64_t FGeneration = NewGeneration();
   bool FFailNextPush = false;  // the next push_back throws std::bad_alloc
 
   static uint64_t NewGeneration();
+  void Changed();
 };
 
-// What a scalar lookup or a loop lookup of one name in the program found, kept by the caller (one per name in
-// a command's tape) so that the same lookup costs nothing while the stack's generation has not changed.
-struct TVarRef {
-  uint64_t Generation = 0;  // no stack has generation 0
-  TstackItem* Item = nullptr;
-};
+// The number of a variable's kind (skNumber or skString) and name, the same for the whole process: compiled
+// code keeps it, so that finding a variable costs no hashing.
+int32_t InternSymbol(int32_t kind, std::string_view name);
 
 class Tstack {
  public:
@@ -139,25 +149,6 @@ class Tstack {
   bool SetStrVar(std::string_view name, uint32_t count, const int32_t* indices, std::string_view value);
   bool GetNumVar(std::string_view name, uint32_t count, const int32_t* indices, double& value);
   bool GetStrVar(std::string_view name, uint32_t count, const int32_t* indices, std::string& value);
-  // The scalar forms of GetNumVar and SetNumVar and NextFor, with the same results and errors, which reuse
-  // what ref found the last time.
-  // The kept reads and writes are inline: a loop runs them at every command.
-  bool GetNumScalar(std::string_view name, TVarRef& ref, double& value) {
-    if (ref.Generation != Items.Generation() && !FindScalar(name, ref)) return false;
-    value = ref.Item->Numbers[0];
-    LastError = 0;
-    return true;
-  }
-  bool SetNumScalar(std::string_view name, TVarRef& ref, double value) {
-    if (ref.Generation != Items.Generation() && !FindScalar(name, ref)) return false;
-    ref.Item->Numbers[0] = value;
-    LastError = 0;
-    return true;
-  }
-  int NextFor(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command) {
-    if (ref.Generation == Items.Generation() && ref.Item->HasLoop()) return ref.Item->StepLoop(line, command);
-    return StepKept(name, ref, line, command);
-  }
   static int32_t FlatIndex(uint32_t count, const int32_t* indices, const uint32_t* dims);
   bool PushGosub(uint16_t line, uint16_t command);
   bool PopGosub(uint16_t& line, uint16_t& command);
@@ -165,12 +156,20 @@ class Tstack {
   // LastError to erNotEnoughMemory and returns false (the body is skipped); check LastError after false.
   bool StartFor(std::string_view name, double start, double limit, double step, uint16_t line, uint16_t command);
   int NextFor(std::string_view name, uint16_t& line, uint16_t& command);
+  // NextFor of the loop variable of a symbol (InternSymbol of skNumber and its name). A scalar loop variable with
+  // no frame above it steps inline.
+  int NextForSymbol(int32_t symbol, uint16_t& line, uint16_t& command) {
+    const size_t position = Items.NewestSymbol(symbol);
+    const size_t frame = Items.NewestFrame();
+    if (position != TstackItems::None && (frame == TstackItems::None || frame < position)) {
+      TstackItem& item = *Items[position];
+      if (item.DimCount == 0 && item.HasLoop()) return item.StepLoop(line, command);
+    }
+    return StepSymbol(symbol, line, command);
+  }
 
  private:
-  // The numeric scalar of the name, found or created as GetNumVar does, kept in ref; false with LastError set.
-  bool FindScalar(std::string_view name, TVarRef& ref);
-  // NEXT through ref when the inline step above does not apply: a changed stack or a variable without a loop.
-  int StepKept(std::string_view name, TVarRef& ref, uint16_t& line, uint16_t& command);
+  int StepSymbol(int32_t symbol, uint16_t& line, uint16_t& command);
 };
 
 void ClearStack(Tstack& stack);

@@ -3,9 +3,12 @@
 #include "Opener.h"
 
 // START(text)
-void ExecStart(TExecute& e) {
-  std::string text = EvalStrArg(e);
-  if (e.ErrorCode != 0) return;
-  platform::ShellOpen(text);  // a text that cannot be opened is no error
+void ActStart(TExecute& e, const TArguments& a) {
+  platform::ShellOpen(a.Texts[0]);  // a text that cannot be opened is no error
   e.Prog->NextCommand();
+}
+
+void ExecStart(TExecute& e) {
+  TArguments a;
+  if (ReadArguments(e, "S", a)) ActStart(e, a);
 }

@@ -50,26 +50,27 @@ bool LocalNow(tm& local, long& milliseconds) {
 }  // namespace
 
 // STR$ ( n )
-std::string FuncStr(TVariables& v) {
-  const double n = EvalNumArg(v);
+std::string StrOf(TVariables& v, double n) {
   if (v.ErrorCode != 0) return {};
   platform::DecimalSeparator() = '.';
   return platform::FloatToStr(n);
 }
 
 // CHR$ ( n )
-std::string FuncChr(TVariables& v) {
-  const double n = EvalNumArg(v);
+std::string ChrOf(TVariables& v, double n) {
   if (v.ErrorCode != 0) return {};
   return std::string(1, static_cast<char>(TruncLow32(n) & 0xFF));
 }
 
 // SPC$ ( n ): a negative count gives the empty text.
-std::string FuncSpc(TVariables& v) {
-  const double n = EvalNumArg(v);
+std::string SpcOf(TVariables& v, double n) {
   if (v.ErrorCode != 0) return {};
   return Repeat(v, TruncLow32(n), ' ');
 }
+
+std::string FuncStr(TVariables& v) { return StrOf(v, EvalNumArg(v)); }
+std::string FuncChr(TVariables& v) { return ChrOf(v, EvalNumArg(v)); }
+std::string FuncSpc(TVariables& v) { return SpcOf(v, EvalNumArg(v)); }
 
 // TAB$
 std::string FuncTab(TVariables&) { return std::string(1, '\t'); }
@@ -106,13 +107,17 @@ std::string FuncDate(TVariables&) {
   return text;
 }
 
-// SUB$ ( s , start , length ): length characters from start, blank-filled past the end of s.
 std::string FuncSub(TVariables& v) {
   std::string a;
   double numbers[2] = {};
   if (!ReadNameAndNumbers(v, a, numbers)) return {};
-  int64_t start = TruncLow32(numbers[0]);
-  const int32_t length = TruncLow32(numbers[1]);
+  return SubOf(v, a, numbers[0], numbers[1]);
+}
+
+// SUB$ ( s , start , length ): length characters from start, blank-filled past the end of s.
+std::string SubOf(TVariables& v, const std::string& a, double startValue, double lengthValue) {
+  int64_t start = TruncLow32(startValue);
+  const int32_t length = TruncLow32(lengthValue);
   if (length > MaxSubLength) {
     SetError(v, erInvalidArgument, 1);
     return {};
@@ -133,13 +138,16 @@ std::string FuncSub(TVariables& v) {
   return part;
 }
 
-// FORMAT$ ( value , width , decimals )
 std::string FuncFormat(TVariables& v) {
   double arguments[3];  // value, width, decimals
   if (!ReadNumbers(v, arguments)) return {};
-  const double value = arguments[0];
-  int64_t width = TruncLow32(arguments[1]);
-  const int64_t decimals = TruncLow32(arguments[2]);
+  return FormatOf(v, arguments[0], arguments[1], arguments[2]);
+}
+
+// FORMAT$ ( value , width , decimals )
+std::string FormatOf(TVariables& v, double value, double widthValue, double decimalsValue) {
+  int64_t width = TruncLow32(widthValue);
+  const int64_t decimals = TruncLow32(decimalsValue);
   if (decimals >= width) width = decimals + 1;
   const int64_t target = decimals > 0 ? width + 1 : width;
   if (target > MaxTextLength || decimals > MaxTextLength) return NotEnoughMemory(v);

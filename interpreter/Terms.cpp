@@ -91,40 +91,6 @@ void TTerminals::Load(std::string_view text) {
   Cursor = 1;
   ErrorColumn = 0;
   ErrorCode = 0;
-  Tape = nullptr;
-  Taped = nullptr;
-}
-
-void TTerminals::Load(const TTokenTape& tape) {
-  Text = tape.Loaded;
-  Cursor = 1;
-  ErrorColumn = 0;
-  ErrorCode = 0;
-  Tape = &tape;
-  Taped = nullptr;
-}
-
-TTokenTape::TTokenTape(std::string_view text) {
-  TTerminals s;
-  s.Load(text);
-  Loaded = s.Text;
-  for (;;) {
-    const int32_t start = s.Cursor;
-    const int code = ScanText(s);
-    // An unterminated literal records an error when it is read, so it is left to the scanner.
-    if (code == tkUnterminated) return;
-    const bool hasText = code == tkInteger || code == tkReal || code == tkString || code == tkIdent ||
-                         code == tkStrIdent || code == tkLabel;
-    Tokens.push_back(TTapeToken{start, s.Cursor, code, hasText, 0, 0, hasText ? s.Token : std::string(), -1, {}});
-    // A byte of no class keeps the cursor where it is, and every read past the end gives the end again.
-    if (code == tkInvalid || (code == tkEnd && start == s.Cursor)) return;
-  }
-}
-
-const TTapeToken* TTokenTape::Search(int32_t cursor) const {
-  const auto at = std::lower_bound(Tokens.begin(), Tokens.end(), cursor,
-                                   [](const TTapeToken& t, int32_t c) { return t.Start < c; });
-  return at != Tokens.end() && at->Start == cursor ? &*at : nullptr;
 }
 
 int ScanText(TTerminals& s) {

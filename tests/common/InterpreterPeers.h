@@ -17,6 +17,6 @@ struct TstackTestPeer {
 };
 
 struct TExecuteTestPeer {
-  // False: every command is scanned from its text, as without tapes.
-  static bool& UseTapes(TExecute& e) { return e.FUseTapes; }
+  // False: every command is scanned from its text, none compiled.
+  static bool& Compiled(TExecute& e) { return e.FCompiled; }
 };

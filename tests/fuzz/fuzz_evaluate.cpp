@@ -1,7 +1,9 @@
-// Fuzz target: arbitrary bytes as a numeric expression (twice) and as a string expression for the evaluator,
-// each evaluated once scanned from the text and once read from its token tape; the two must leave the same
-// results.
+// Fuzz target: arbitrary bytes as the value of a numeric and of a string assignment and as the condition of an
+// IF, each command run twice compiled and twice scanned from its text; and as a watch's numeric and string
+// expression, compiled and scanned in contexts kept from one input to the next. Both must leave the same results.
+#include "Code.h"
 #include "Execute.h"
+#include "InterpreterPeers.h"
 
 #include <QApplication>
 
@@ -24,53 +26,88 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
-// What an evaluation leaves: the scanner's state and the variables on the stack.
-std::string Outcome(const TVariables& v) {
-  std::string out = std::to_string(v.Cursor) + " " + v.Token + " " + std::to_string(v.ErrorCode) + " " +
-                    std::to_string(v.ErrorColumn);
-  for (const auto& item : v.VarStack->Items) out += " " + item->Name;
+// What a command leaves: its result, the error, the counter and the variables on the stack.
+std::string Outcome(const TExecute& e, int result) {
+  std::string out = std::to_string(result) + " " + std::to_string(e.ErrorCode) + " " + std::to_string(e.ErrorColumn) +
+                    " " + std::to_string(e.Prog->LineIndex) + "/" + std::to_string(e.Prog->CommandIndex);
+  for (const auto& item : e.VarStack->Items) {
+    out += " " + item->Name;
+    if (item->Kind == skNumber) {
+      const double x = item->Numbers[0];
+      uint64_t bits = 0;
+      if (x == x) std::memcpy(&bits, &x, sizeof bits);
+      out += "=" + std::to_string(bits);
+    }
+    if (item->Kind == skString) out += "=" + item->Strings[0];
+  }
   return out;
 }
 
-// TIME$ and DATE$ read the clock, which may move on between the two evaluations.
+// TIME$ and DATE$ read the clock, which may move on between the two runs.
 bool ReadsTheClock(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
   return upper.find("TIME$") != std::string::npos || upper.find("DATE$") != std::string::npos;
 }
 
-bool SameNumber(double a, double b) {
-  return (a != a && b != b) || std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  TVariables v(nullptr, nullptr, nullptr);
-  TVariables w(nullptr, nullptr, nullptr);
-  TTokenTape tape(text);
-  PrepareTape(tape);
-  // The text and the tape evaluate the same numeric expression alike; RND draws the same numbers for both.
-  const auto compareNumbers = [&] {
-    v.Load(text);
-    w.Load(tape);
-    SeedRandom(1);
-    const double a = EvalNumExpr(v);
-    SeedRandom(1);
-    const double b = EvalNumExpr(w);
-    if (!SameNumber(a, b) || Outcome(v) != Outcome(w)) std::abort();
-  };
-  compareNumbers();
-  // Again, as a loop runs it: the tape now holds the lookups of the first run, which must follow what that
-  // run did to the stack.
-  compareNumbers();
-  v.Load(text);
-  w.Load(tape);
-  SeedRandom(1);
-  const std::string s = EvalStrExpr(v);
-  SeedRandom(1);
-  const std::string t = EvalStrExpr(w);
-  if ((s != t && !ReadsTheClock(text)) || Outcome(v) != Outcome(w)) std::abort();
+  if (ReadsTheClock(text)) return 0;
+  static TExecute* compiled = new TExecute(nullptr, nullptr, nullptr);
+  static TExecute* scanned = new TExecute(nullptr, nullptr, nullptr);
+  TExecuteTestPeer::Compiled(*scanned) = false;
+  const struct {
+    int32_t Code;
+    const char* Prefix;
+  } commands[] = {{cmLet, "X = "}, {cmLet, "S$ = "}, {cmIf, ""}};
+  for (const auto& command : commands) {
+    TLine line;
+    line.Commands.push_back(TCommand{command.Code, command.Prefix + std::string(text)});
+    for (TExecute* e : {compiled, scanned}) {
+      ClearProgram(*e->Prog);
+      e->Prog->AppendLine(line);
+      ResetRunContext(*e);
+    }
+    // Twice, as a loop runs it: the second run meets the stack that the first one left.
+    for (int run = 0; run < 2; ++run) {
+      compiled->Prog->LineIndex = scanned->Prog->LineIndex = 0;
+      compiled->Prog->CommandIndex = scanned->Prog->CommandIndex = 0;
+      SeedRandom(1);
+      const int a = ExecuteCommand(*compiled);
+      SeedRandom(1);
+      const int b = ExecuteCommand(*scanned);
+      if (Outcome(*compiled, a) != Outcome(*scanned, b)) std::abort();
+    }
+  }
+  // A watch: the contexts keep their Token, which a later text may read as its value.
+  static TVariables* watched = new TVariables(nullptr, nullptr, nullptr);
+  static TVariables* read = new TVariables(nullptr, nullptr, nullptr);
+  for (const bool numeric : {true, false}) {
+    const std::string expression(text);
+    const std::shared_ptr<const TCode> code = CompileExpression(expression, numeric);
+    std::string outcomes[2];
+    for (TVariables* v : {watched, read}) {
+      v->Load(expression);
+      SeedRandom(1);
+      const bool compiledRun = v == watched && code;
+      std::string value;
+      if (numeric) {
+        const double x = compiledRun ? RunNumExpression(*v, *code) : EvalNumExpr(*v);
+        uint64_t bits = 0;
+        if (x == x) std::memcpy(&bits, &x, sizeof bits);
+        value = std::to_string(bits);
+      } else {
+        value = compiledRun ? RunStrExpression(*v, *code) : EvalStrExpr(*v);
+      }
+      // The Watches show the error in place of a failed expression's value.
+      if (v->ErrorCode != 0) value.clear();
+      outcomes[v == watched ? 0 : 1] = value + " " + std::to_string(v->ErrorCode) + " " + v->Token + " " +
+                                       std::to_string(v->VarStack->Count());
+      v->VarStack->Items.resize(0);
+    }
+    if (outcomes[0] != outcomes[1]) std::abort();
+  }
   return 0;
 }

@@ -3,7 +3,7 @@
 // dialogs, a scripted receiver answers the host requests, the clock jumps over every DELAY, and the run stops
 // after a fixed number of commands.
 //
-// Each input runs twice, with the token tapes and without them, and the two runs must end alike.
+// Each input runs twice, compiled and with every command scanned from its text, and the two runs must end alike.
 //
 // Input: the program's lines; optionally a line "%%" and then the user's script, one answer a line:
 //   console TEXT | console-enter     the next Console entry (INPUT): TEXT typed over the entry, or Enter alone
@@ -477,7 +477,7 @@ void EmptyScratch() {
 }
 
 // Runs the input in the scratch folder as a fresh run would; nothing when the program does not compile.
-std::optional<TOutcome> RunInput(std::string_view input, bool useTapes) {
+std::optional<TOutcome> RunInput(std::string_view input, bool compiled) {
   platform::TScriptedDialogs dialogs;
   dialogs.OnUnanswered = [](const platform::TScriptedDialogs::Shown&) {};
   platform::SetDialogs(&dialogs);
@@ -491,7 +491,7 @@ std::optional<TOutcome> RunInput(std::string_view input, bool useTapes) {
   std::optional<TOutcome> outcome;
   {
     TExecute e(nullptr, params.data(), &TFuzzHost::Callback);
-    TExecuteTestPeer::UseTapes(e) = useTapes;
+    TExecuteTestPeer::Compiled(e) = compiled;
     SeedRandom(1);
     if (Compile(*e.Prog, source)) {
       outcome.emplace();
@@ -580,15 +580,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   if (scratch.empty() || (!sandboxed && MayLeaveScratch(input))) return 0;
 
-  // Once as the windows run it, with the token tapes, and once scanning every command from its text: the two
-  // must come to the same.
+  // Once as the windows run it, compiled, and once scanning every command from its text: the two must come to
+  // the same.
   const bool compare = !ReadsTheClock(input);
-  const std::optional<TOutcome> taped = RunInput(input, true);
-  if (taped && compare) {
+  const std::optional<TOutcome> compiled = RunInput(input, true);
+  if (compiled && compare) {
     const std::optional<TOutcome> scanned = RunInput(input, false);
-    if (!(scanned == taped)) {
-      Print("with tapes", *taped);
-      Print("without", *scanned);
+    if (!(scanned == compiled)) {
+      Print("compiled", *compiled);
+      Print("scanned", *scanned);
       __builtin_trap();
     }
   }

@@ -951,11 +951,11 @@ TEST(StackItem, NumbersAcceptAnArrayFromMakeUnique) {
 
 namespace {
 
-// ---- kept lookups ----
+// ---- lookups by symbol ----
 
-// A lookup kept in a TVarRef answers as the full lookup does after every kind of change to the stack,
-// also when the stack ends with as many items as before.
-TEST_F(StackTest, AKeptLookupFollowsEveryChange) {
+// A symbol finds the variable that its name finds after every kind of change to the stack, also when the stack
+// ends with as many items as before, and NEXT by symbol steps the loop that NEXT by name steps.
+TEST_F(StackTest, ASymbolFollowsEveryChange) {
   struct Change {
     const char* what;
     std::function<void()> run;
@@ -979,35 +979,14 @@ TEST_F(StackTest, AKeptLookupFollowsEveryChange) {
     SCOPED_TRACE(change.what);
     ClearStack(s);
     ASSERT_TRUE(s.StartFor("X", 1, 10, 1, 3, 4));
-    TVarRef get, set, loop;
-    double value = 0;
+    const int32_t symbol = InternSymbol(skNumber, "X");
     uint16_t line = 0, command = 0;
-    ASSERT_TRUE(s.GetNumScalar("X", get, value));
-    ASSERT_TRUE(s.SetNumScalar("X", set, 2));
-    ASSERT_EQ(s.NextFor("X", loop, line, command), 0);
-    // Each one found the loop variable: X is 3 now.
-    ASSERT_TRUE(s.GetNumScalar("X", get, value));
-    ASSERT_EQ(value, 3);
+    ASSERT_EQ(s.NextForSymbol(symbol, line, command), 0);
     change.run();
-    // A fresh read first (which may create X), then the kept one on the same stack.
-    double expected = 0;
-    const bool found = GetNum("X", {}, expected);
-    const int32_t error = s.LastError;
-    const size_t count = s.Count();
-    double kept = 0;
-    EXPECT_EQ(s.GetNumScalar("X", get, kept), found);
-    if (found) {
-      EXPECT_EQ(kept, expected);
-    } else {
-      EXPECT_EQ(s.LastError, error);
-    }
-    EXPECT_EQ(s.Count(), count);
-    EXPECT_EQ(s.SetNumScalar("X", set, 9), found);
-    if (found) {
-      EXPECT_EQ(Num("X"), 9);
-    }
-    // NEXT through the kept lookup, then a fresh one: the same loop, or none for both.
-    const int step = s.NextFor("X", loop, line, command);
+    // The symbol's newest variable is the name's.
+    EXPECT_EQ(s.Items.NewestSymbol(symbol), s.Items.Newest(skNumber, "X"));
+    // NEXT by the symbol, then by the name: the same loop, or none for both.
+    const int step = s.NextForSymbol(symbol, line, command);
     uint16_t freshLine = 0, freshCommand = 0;
     const int fresh = s.NextFor("X", freshLine, freshCommand);
     EXPECT_EQ(step == -1, fresh == -1);

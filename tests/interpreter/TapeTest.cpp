@@ -1,4 +1,5 @@
-// Tests of token tapes: reading from a tape, and evaluating and running from tapes, against scanning the text.
+// Tests of compiled commands: programs and expressions run compiled and from their text, step by step.
+#include "Code.h"
 #include "Execute.h"
 #include "ExecuteFixture.h"
 #include "InterpreterPeers.h"
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <new>
 #include <memory>
 #include <random>
@@ -32,51 +34,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-std::unique_ptr<TTokenTape> PreparedTape(std::string_view text) {
-  auto tape = std::make_unique<TTokenTape>(text);
-  PrepareTape(*tape);
-  return tape;
-}
-
-// What a read or an evaluation leaves in the scanner.
-std::string ScannerState(const TTerminals& s) {
-  return "cursor " + std::to_string(s.Cursor) + " token '" + s.Token + "' error " + std::to_string(s.ErrorCode) +
-         " at " + std::to_string(s.ErrorColumn);
-}
-
-TEST(TapeTest, ReadsFromEveryCursorAsTheScannerDoes) {
-  const char* const texts[] = {
-      "X = X + I",
-      "  a$[ 1 ]=\"q\"+b$ ",
-      "FOR i=1 TO 10 STEP -2",
-      "@lbl 12.5e+3 .5 1e 7E-2 <> <= >= <",
-      "\"open literal",
-      "A \x01 B",
-      "",
-  };
-  for (const char* text : texts) {
-    SCOPED_TRACE(text);
-    const auto tape = PreparedTape(text);
-    TTerminals plain;
-    plain.Load(text);
-    TTerminals taped;
-    taped.Load(*tape);
-    ASSERT_EQ(taped.Text, plain.Text);
-    const int32_t end = static_cast<int32_t>(plain.Text.size()) + 2;
-    // Every start, in order and then backwards, so that both the hint and the search are taken.
-    std::vector<int32_t> starts;
-    for (int32_t c = 0; c <= end; ++c) starts.push_back(c);
-    for (int32_t c = end; c >= 0; --c) starts.push_back(c);
-    for (int32_t c : starts) {
-      plain.Cursor = taped.Cursor = c;
-      plain.Token = taped.Token = "before";
-      plain.ErrorCode = taped.ErrorCode = plain.ErrorColumn = taped.ErrorColumn = 0;
-      EXPECT_EQ(ScanToken(taped), ScanText(plain)) << "from " << c;
-      EXPECT_EQ(ScannerState(taped), ScannerState(plain)) << "from " << c;
-    }
-  }
-}
-
 // The requests that the host has been asked since the last call, as text.
 std::string TakeRequests(TRecordingHost& host) {
   std::string out;
@@ -85,100 +42,9 @@ std::string TakeRequests(TRecordingHost& host) {
   return out;
 }
 
-// A context with the variables that the texts read.
-struct TTwin {
-  TVariables v{nullptr, nullptr, &TRecordingHost::Callback};
-
-  TTwin() {
-    const uint32_t three = 3;
-    v.VarStack->NewNumVar("A", 1, &three);
-    v.VarStack->SetNumVar("X", 0, nullptr, 3);
-    v.VarStack->SetNumVar("Y", 0, nullptr, 0);
-    v.VarStack->SetNumVar("BIG", 0, nullptr, 1e299);
-    v.VarStack->SetStrVar("S$", 0, nullptr, "abc");
-  }
-
-  std::string Stack() const {
-    std::string out;
-    for (const auto& item : v.VarStack->Items) {
-      out += item->Name + ":" + std::to_string(item->Kind);
-      if (item->Kind == skNumber) out += "=" + std::to_string(std::bit_cast<uint64_t>(item->Numbers[0]));
-      out += " ";
-    }
-    return out;
-  }
-};
-
 std::string NumberBits(double x) { return std::isnan(x) ? "nan" : std::to_string(std::bit_cast<uint64_t>(x)); }
 
-// Random texts made of the pieces that the plain path takes and of those that it leaves to the levels.
-std::string RandomText(std::mt19937& random) {
-  static const char* const pieces[] = {
-      "X",  "Y",  "I",   "NEWNAME", "BIG", "A[1]", "A[7]", "A[X", "B[1]", "RFREQ", "RESULT", "PI",  "SQR(4)",
-      "0",  "1",  "2.5", "1e300",   "1E301", "1e-200", "+", "-",  "*",   "/",    "<",     "=",    ">",   ">=",
-      "<=", "<>", "(",   ")",       "[",   "]",    ",",    "AND", "OR", "NOT", "TO",   "S$",    "\"7\"", "\"ab",
-      "@L", "\x01", " ",
-  };
-  std::uniform_int_distribution<size_t> length(1, 9);
-  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
-  std::string text;
-  for (size_t n = length(random); n > 0; --n) {
-    text += pieces[pick(random)];
-    text += ' ';
-  }
-  return text;
-}
-
-TEST(TapeTest, EvaluatingFromATapeGivesWhatTheTextGives) {
-  TRecordingHost host;
-  host.DefaultAnswer = 7;
-  std::mt19937 random(20270101);
-  for (int round = 0; round < 20000; ++round) {
-    const std::string text = RandomText(random);
-    SCOPED_TRACE(text);
-    const bool failAllocation = round % 7 == 0;
-    const bool twice = round % 3 == 0;  // a second evaluation on the same text, as FOR does
-    TTwin plain;
-    TTwin taped;
-    const auto tape = PreparedTape(text);
-    plain.v.Load(text);
-    taped.v.Load(*tape);
-    TstackTestPeer::FailNextAllocation(*plain.v.VarStack) = failAllocation;
-    TstackTestPeer::FailNextAllocation(*taped.v.VarStack) = failAllocation;
-    for (int pass = 0; pass < (twice ? 2 : 1); ++pass) {
-      if (round % 2 == 0) {
-        const double a = EvalNumExpr(plain.v);
-        const std::string asked = TakeRequests(host);
-        const double b = EvalNumExpr(taped.v);
-        ASSERT_EQ(NumberBits(b), NumberBits(a));
-        ASSERT_EQ(TakeRequests(host), asked);
-      } else {
-        TIndexArray pa, pb;
-        const int32_t na = EvalIndexList(plain.v, pa);
-        const std::string asked = TakeRequests(host);
-        const int32_t nb = EvalIndexList(taped.v, pb);
-        ASSERT_EQ(nb, na);
-        for (int32_t i = 0; i < na; ++i) ASSERT_EQ(pb[i], pa[i]);
-        ASSERT_EQ(TakeRequests(host), asked);
-      }
-      ASSERT_EQ(ScannerState(taped.v), ScannerState(plain.v));
-      // What the caller reads next.
-      ASSERT_EQ(ScanToken(taped.v), ScanToken(plain.v));
-      ASSERT_EQ(ScannerState(taped.v), ScannerState(plain.v));
-    }
-    ASSERT_EQ(taped.Stack(), plain.Stack());
-    // The plan kept on the tape is used again from the start.
-    plain.v.Load(text);
-    taped.v.Load(*tape);
-    const double a = EvalNumExpr(plain.v);
-    const std::string asked = TakeRequests(host);
-    ASSERT_EQ(NumberBits(EvalNumExpr(taped.v)), NumberBits(a));
-    ASSERT_EQ(TakeRequests(host), asked);
-    ASSERT_EQ(ScannerState(taped.v), ScannerState(plain.v));
-  }
-}
-
-// Runs the same program with and without tapes and compares the state after every step. Both runs read one clock
+// Runs the same program compiled and from its text and compares the state after every step. Both runs read one clock
 // that moves only between steps, so a DELAY's deadline is the same in both.
 class TapeRunTest : public testing::Test {
  protected:
@@ -194,7 +60,8 @@ class TapeRunTest : public testing::Test {
 
   static std::string State(TExecute& e, int result) {
     std::string out = std::to_string(result) + " at " + std::to_string(e.Prog->LineIndex) + "/" +
-                      std::to_string(e.Prog->CommandIndex) + " " + ScannerState(e) + " delay " +
+                      std::to_string(e.Prog->CommandIndex) + " error " + std::to_string(e.ErrorCode) + " at " +
+                      std::to_string(e.ErrorColumn) + " delay " +
                       std::to_string(e.DelayUntil) + " |";
     for (const auto& item : e.VarStack->Items) {
       out += " " + item->Name;
@@ -208,10 +75,16 @@ class TapeRunTest : public testing::Test {
   // the same to both contexts.
   void Compare(const std::vector<std::string>& lines, int limit = 400,
                const std::function<void(TExecute&, int)>& between = {}) {
+    CompareBuilt([&](TExecute& e) { Compile(e, lines); }, limit, between);
+  }
+
+  // The same for a program that build puts into a context.
+  void CompareBuilt(const std::function<void(TExecute&)>& build, int limit = 400,
+                    const std::function<void(TExecute&, int)>& between = {}) {
     TRun plain, taped;
-    TExecuteTestPeer::UseTapes(plain.e) = false;
-    Compile(plain.e, lines);
-    Compile(taped.e, lines);
+    TExecuteTestPeer::Compiled(plain.e) = false;
+    build(plain.e);
+    build(taped.e);
     for (int step = 0; step < limit; ++step) {
       if (between) {
         between(plain.e, step);
@@ -226,7 +99,10 @@ class TapeRunTest : public testing::Test {
       if (a == 1) break;
       if (a == -1 && plain.e.ErrorCode != erStoppedBySTOP) break;
     }
-    EXPECT_FALSE(taped.e.Tapes.empty());
+    bool compiled = false;
+    for (const TLine& line : taped.e.Prog->Lines)
+      for (const TCommand& command : line.Commands) compiled = compiled || command.Compiled;
+    EXPECT_TRUE(compiled);
   }
 };
 
@@ -245,6 +121,8 @@ TEST_F(TapeRunTest, ProgramsRunAsFromTheirText) {
       {"DIM B(3)", "FOR I = 0 TO 4 : B[I] = I : C = B[I] * 2 : NEXT I"},
       {"FOR I = 1 TO 3 : X = ZZ + I : Y = X / (I - 2) : NEXT I"},
       {"@TOP : N = N + 1 : IF N < 5 THEN GOTO TOP", "PRINT STR$(N)"},
+      // A sum of texts one byte longer than the longest text.
+      {"S$ = \"x\" : T$ = SPC$(268435455) + S$ : T$ = T$ + S$ : PRINT \"not here\""},
   };
   for (const auto& program : programs) {
     SCOPED_TRACE(program.front());
@@ -308,13 +186,195 @@ TEST_F(TapeRunTest, RandomProgramsRunAsFromTheirText) {
   }
 }
 
+// Random expressions, with failures anywhere in them (division by zero, overflow, missing arrays, indices out
+// of range, failing functions, receiver reads), read by OR and AND on after a failed operand, and run again
+// while the stack changes under them: compiled and from the text, with the same values, errors and requests.
+TEST_F(TapeRunTest, RandomExpressionsRunAsFromTheirText) {
+  std::mt19937 random(20270103);
+  const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+  const auto pick = [&](std::initializer_list<const char*> words) {
+    return std::string(words.begin()[random() % words.size()]);
+  };
+  std::function<std::string(int)> num, str;
+  num = [&](int depth) -> std::string {
+    const int k = static_cast<int>(random() % 100);
+    if (depth > 3 || k < 20) return pick({"0", "1", "2", "3", "1e300", "1e-200", "0.5", "7"});
+    if (k < 35) return pick({"X", "Y", "I", "Q"});
+    if (k < 45) return pick({"A", "B", "Z"}) + "[" + pick({"0", "1", "I", "3", "5", "I - 2"}) + "]";
+    if (k < 50) return pick({"RSS", "RFREQ", "RV"});
+    if (k < 62) return num(depth + 1) + pick({" + ", " - ", " * ", " / "}) + num(depth + 1);
+    if (k < 68) return "(" + num(depth + 1) + pick({" < ", " = ", " <> ", " >= "}) + num(depth + 1) + ")";
+    if (k < 78) return "(" + num(depth + 1) + pick({" AND ", " OR "}) + num(depth + 1) + ")";
+    if (k < 81) return "(NOT " + num(depth + 1) + ")";
+    if (k < 85) return "(" + num(depth + 1) + ")";
+    if (k < 90) return pick({"LOG", "SQRT", "EXP", "ARCSIN", "SIN", "TRUNC"}) + "(" + num(depth + 1) + ")";
+    if (k < 93) return pick({"LENGTH", "VAL", "ASC"}) + "(" + str(depth + 1) + ")";
+    if (k < 96) return "POW(" + num(depth + 1) + ", " + num(depth + 1) + ")";
+    return "COMP(" + str(depth + 1) + ", " + str(depth + 1) + ")";
+  };
+  str = [&](int depth) -> std::string {
+    const int k = static_cast<int>(random() % 100);
+    if (depth > 3 || k < 25) return pick({"\"\"", "\"ab\"", "\"1e5\""});
+    if (k < 40) return pick({"S$", "T$", "C$[1]", "C$[I]", "D$[0]"});
+    if (k < 55) return str(depth + 1) + " + " + str(depth + 1);
+    if (k < 60) return "(" + str(depth + 1) + ")";
+    if (k < 70) return pick({"STR$", "CHR$", "SPC$"}) + "(" + num(depth + 1) + ")";
+    if (k < 80) return "SUB$(" + str(depth + 1) + ", " + num(depth + 1) + ", " + pick({"2", "0", "I"}) + ")";
+    if (k < 85) return "FORMAT$(" + num(depth + 1) + ", 6, " + pick({"2", "0", "-1"}) + ")";
+    return pick({"NL$", "TAB$", "RMODE$", "RXMODEL$"});
+  };
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<std::string> program = {
+        chance(50) ? "DIM A(3) : DIM C$(2)" : "DIM B(4)",
+        "FOR I = 1 TO 4 : X = " + num(0) + " : S$ = " + str(0) + " : NEXT I",
+        "FOR I = 1 TO 3 : IF " + num(0) + " THEN Y = " + num(0) + " ELSE PRINT " + str(0),
+        chance(50) ? "DIM Z(2) : NEXT I" : "GOSUB S : NEXT I",
+        "END",
+        "@S : DIM X : Q = " + num(0) + " : T$ = " + str(0) + " : RETURN",
+    };
+    SCOPED_TRACE(program[1] + " / " + program[2] + " / " + program[5]);
+    Compare(program, 300);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Nesting beyond the evaluator's depth and index lists beyond MaxIndices fail where the reading meets them, after
+// the effects before them (receiver reads, a Console line, an assignment of a loop run earlier), in every place
+// an expression stands: every such command is compiled, and runs as from its text.
+TEST_F(TapeRunTest, ErrorsMetWhileReadingAreStepsOfTheCode) {
+  const auto nest = [](int n, const std::string& open, const std::string& inner, const std::string& close) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < n; ++i) text += close;
+    return text;
+  };
+  const auto list = [](int n, const std::string& index) {
+    std::string text = index;
+    for (int i = 1; i < n; ++i) text += ", " + index;
+    return text;
+  };
+  std::vector<std::string> expressions, texts, targets;
+  for (const int n : {198, 199, 200, 201, 202, 230}) {
+    expressions.push_back(nest(n, "(", "I + RSS", ")"));
+    expressions.push_back("RSS OR " + nest(n, "NOT ", "I", ""));
+    expressions.push_back("RV OR " + nest(n, "SIN(", "I", ")") + " AND RSS");
+    expressions.push_back("LENGTH(" + nest(n / 2, "STR$(LENGTH(", "\"ab\"", "))") + ")");
+    texts.push_back(nest(n, "(", "RMODE$ + \"x\"", ")"));
+    texts.push_back("STR$(I) + " + nest(n / 2, "CHR$(65 + LENGTH(", "\"a\"", "))"));
+  }
+  for (const int n : {999, 1000, 1001, 1002}) {
+    expressions.push_back("RSS + A[" + list(n, "I") + "] + 1");
+    expressions.push_back("(RV AND Z[" + list(n, "RSS") + "]) OR 1");
+    texts.push_back("C$[" + list(n, "0") + "]");
+    targets.push_back("A[" + list(n, "I") + "]");
+  }
+  targets.push_back("A[" + list(1001, nest(201, "(", "I", ")")) + "]");
+  std::map<int32_t, int> raised;  // how many programs end with each error
+  // Raw lines of commands, as the line compiler would make them of texts it takes; it takes no nesting as deep.
+  using TRawLine = std::vector<TCommand>;
+  const auto run = [&](const std::vector<TRawLine>& program) {
+    const auto build = [&](TExecute& e) {
+      for (const TRawLine& line : program) {
+        TLine l;
+        l.Commands = line;
+        e.Prog->AppendLine(l);
+      }
+    };
+    SCOPED_TRACE(program[0].back().Text.substr(0, 120));
+    CompareBuilt(build, 40);
+    TRun probe;
+    build(probe.e);
+    for (const TLine& line : probe.e.Prog->Lines)
+      for (const TCommand& command : line.Commands) EXPECT_TRUE(CompileCommand(command)) << command.Text.substr(0, 80);
+    int result = 0;
+    for (int step = 0; step < 40 && result == 0; ++step) result = ExecuteCommand(probe.e);
+    ++raised[probe.e.ErrorCode];
+    TakeRequests(host);
+  };
+  const TCommand end{cmEnd, ""};
+  for (const std::string& x : expressions) {
+    run({{{cmDim, "A(2)"}, {cmFor, "I = 1 TO 2"}, {cmLet, "X = " + x}, {cmNext, "I"}, end}});
+    run({{{cmFor, "I = 1 TO 2"}, {cmIf, x}, {cmLet, "Y = 1"}}, {{cmNext, "I"}, end}});
+    run({{{cmFor, "I = 1 TO " + x + " STEP 1"}, {cmNext, "I"}, end}});
+    run({{{cmPlot, "(\"G\", 1, " + x + ")"}, end}});
+  }
+  for (const std::string& t : texts) {
+    run({{{cmLet, "I = 2"}, {cmPrint, "\"a\""}, {cmLet, "S$ = " + t}}, {end}});
+    run({{{cmLet, "I = 2"}, {cmDisp, t}, end}});
+    run({{{cmWrite, "(\"F\", " + t + ")"}, end}});
+  }
+  for (const std::string& t : targets) {
+    run({{{cmLet, "I = 1"}, {cmDim, "A(2)"}, {cmLet, t + " = RSS"}, end}});
+    run({{{cmLet, "I = 1"}, {cmDim, t.substr(0, 1) + "(" + t.substr(2, t.size() - 3) + ")"}, end}});
+  }
+  EXPECT_GT(raised[erStackOverflow], 10);
+  EXPECT_GT(raised[erArrayTooLarge], 10);
+  EXPECT_GT(raised[0], 10);
+}
+
+// Expressions of a text of their own, as the Watches evaluate them one after another in one context, against a
+// stack that a program has made: compiled and from the text, with equal values, errors, created variables, host
+// requests and the Token they leave, which a text read later may take as its value. Among them texts that no
+// line compiler has checked: cut short, with a word left over, nested too deep.
+TEST_F(TapeRunTest, ExpressionsOfTheirOwnTextRunAsFromTheirText) {
+  static const char* const parts[] = {
+      "X", "Y", "A[1]", "A[I]", "A[9]", "U", "1", "0", "1e300", " + ", " - ", " * ", " / ", " OR ", " AND ", "NOT ",
+      "(", ")", "RSS", "RV", "SIN(", "POW(", ", ", "LENGTH(", "S$", "C$[0]", "\"ab\"", "STR$(", "SUB$(", " < ",
+      "V$", "RMODE$", "TAB$", " = ", "TRUNC(", "Q[1, 2]", "SQRT(", "-1", "]", "W1",
+  };
+  std::mt19937 random(20270104);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 4000; ++i) {
+    std::string text;
+    for (size_t n = 1 + random() % 7; n > 0; --n) text += parts[random() % std::size(parts)];
+    texts.push_back(text);
+  }
+  for (const int n : {199, 200, 201, 202}) {
+    std::string deep;
+    for (int i = 0; i < n; ++i) deep += "(";
+    deep += "X";
+    for (int i = 0; i < n; ++i) deep += ")";
+    texts.push_back(deep);
+    texts.push_back("RSS OR " + deep + " OR RV");
+    texts.push_back("(" + deep);
+    texts.push_back(")");
+  }
+  const std::vector<std::string> program = {"DIM A(3) : DIM C$(2) : X = 2 : Y = 0.5 : I = 1 : S$ = \"xy\" : END"};
+  TRun text, compiled;
+  Compile(text.e, program);
+  Compile(compiled.e, program);
+  while (ExecuteCommand(text.e) == 0) {}
+  while (ExecuteCommand(compiled.e) == 0) {}
+  int ran = 0;
+  for (const std::string& t : texts) {
+    for (const bool numeric : {true, false}) {
+      SCOPED_TRACE(t + (numeric ? " (numeric)" : " (string)"));
+      const auto evaluate = [&](TExecute& e, bool compile) {
+        const size_t before = e.VarStack->Count();
+        e.Load(t);
+        const std::shared_ptr<const TCode> code = compile ? CompileExpression(t, numeric) : nullptr;
+        if (code) ++ran;
+        std::string value = numeric ? NumberBits(code ? RunNumExpression(e, *code) : EvalNumExpr(e))
+                                    : (code ? RunStrExpression(e, *code) : EvalStrExpr(e));
+        value += " error " + std::to_string(e.ErrorCode) + " made " + std::to_string(e.VarStack->Count() - before);
+        e.VarStack->Items.resize(before);
+        return value + " token " + e.Token + " asked " + TakeRequests(host);
+      };
+      const std::string expected = evaluate(text.e, false);
+      ASSERT_EQ(evaluate(compiled.e, true), expected);
+    }
+  }
+  EXPECT_GT(ran, 1000);
+}
+
 TEST_F(ExecuteFixture, AWarmLoopAllocatesNothing) {
   Compile({"DIM A(4) : A[2] = 0.5", "FOR I = 1 TO 100000 : X = X + A[2] * I : Y = SQR(X) - (I + 1) / 2",
            "IF Y > 1E300 OR X < 0 THEN X = 0", "Z = ABS(Y) : NEXT I"});
-  // From the tapes, then scanned from the text.
-  for (const bool tapes : {true, false}) {
-    SCOPED_TRACE(tapes ? "tapes" : "text");
-    TExecuteTestPeer::UseTapes(e) = tapes;
+  // Compiled, then scanned from the text.
+  for (const bool compiled : {true, false}) {
+    SCOPED_TRACE(compiled ? "compiled" : "text");
+    TExecuteTestPeer::Compiled(e) = compiled;
     for (int i = 0; i < 200; ++i) ASSERT_EQ(Step(), 0);
     Allocations = 0;
     CountAllocations = true;

@@ -1,0 +1,1184 @@
+// Code: commands compiled once from their text into trees of nodes, and the one evaluator that runs them.
+//
+// The compiler reads a command's text as the evaluator's levels read it and records what they would do; the
+// evaluator below does it with the same arithmetic, the same checks after every operand, the same reads of
+// variables, host requests and effects in the same order. Where reading stops after an error matters only to
+// OR and AND, which read on after a failed operand: an operand that fails at its end (the position where its
+// reading ends without error) is followed by the next operand as usual, while one that stops inside leaves a token
+// there that is neither word, so the loop ends (EarlyStop records where).
+//
+// An error that the reading meets at a point of the text whatever the values (nesting deeper than MaxEvalDepth,
+// more than MaxIndices indices) becomes an error step there: the nodes read before it stay, the node that holds it
+// ends with it, and nothing after it is compiled, since every level stops at an error and the step is the last
+// operand of any OR or AND that holds it. Texts whose reading meets other errors while compiling (none that the
+// line compiler lets through) are not compiled.
+#include "Code.h"
+
+#include "Numbers.h"
+
+#include <cmath>
+#include <exception>
+#include <new>
+#include <string_view>
+
+namespace {
+
+enum TOp : uint8_t {
+  opNumber,
+  opNumVar,
+  opNumElem,
+  opReceiverNumber,
+  opNumWord,
+  opParen,
+  opSum,
+  opProduct,
+  opCompare,
+  opNot,
+  opAnd,
+  opOr,
+  opString,
+  opStrVar,
+  opStrElem,
+  opReceiverText,
+  opStrWord,
+  opStrParen,
+  opConcat,
+  opFail,  // an error step: the error Symbol at the column Text
+};
+
+// How a word reads its arguments: "(" N ")" with the value 0 after a failure, or the list readers, which give
+// up at the first failed argument.
+enum TReader : uint8_t { rdNone, rdNum, rdStr, rdNums, rdStrNums, rdStrStr };
+
+struct TNotCompiled {};
+// Thrown by a read after an error step: the command's code ends at the step.
+struct TStopped {};
+
+// A sum's term that is a single factor: the sum applies the magnitude test of a product to it.
+constexpr int32_t BareFactor = 0x100;
+
+// Where an evaluation stopped reading, when it stopped before the end of a node: set by the first level that
+// returns early, so that the levels above it keep it.
+inline void EarlyStop(TVariables& v, const TCode& c, int32_t n) {
+  if (!v.Eval.StopSet) {
+    v.Eval.StopSet = true;
+    v.Eval.Stop = c.Nodes[static_cast<size_t>(n)].End;
+    v.Eval.StopNode = n;
+  }
+}
+
+class TCompiler {
+ public:
+  TCompiler(TCode& code, const std::string& text) : C(code) { S.Load(text); }
+
+  TTerminals S;
+
+  int Read() {
+    if (Failed) throw TStopped{};
+    const int code = ScanText(S);
+    Carried = Carried || CarriesText(code);
+    if (code == tkUnterminated || S.ErrorCode != 0) throw TNotCompiled{};
+    return code;
+  }
+  bool ReadWord(std::string_view word) {
+    const int32_t before = S.Cursor;
+    if (Read() == tkIdent && S.Token == word) return true;
+    S.Cursor = before;
+    return false;
+  }
+  void Expect(int code) {
+    if (Read() != code) throw TNotCompiled{};
+  }
+  int32_t Text(const std::string& text) {
+    C.Texts.push_back(text);
+    return static_cast<int32_t>(C.Texts.size() - 1);
+  }
+  int32_t Node(TNode node, const std::vector<TKid>& kids = {}) {
+    node.First = static_cast<int32_t>(C.Kids.size());
+    node.Count = static_cast<uint32_t>(kids.size());
+    C.Kids.insert(C.Kids.end(), kids.begin(), kids.end());
+    node.End = S.Cursor;
+    if (C.Tokens) C.Tokens->End.push_back(TokenAfterStop());
+    C.Nodes.push_back(node);
+    return static_cast<int32_t>(C.Nodes.size() - 1);
+  }
+  // The Token that a reading which stops with an error at the end of the node being made leaves: inside a
+  // numeric expression, its AND reads the token there, whatever the error.
+  TEndToken TokenAfterStop() const {
+    if (Numeric == 0) return {Carried, S.Token};
+    TTerminals t;
+    t.Text = S.Text;
+    t.Cursor = S.Cursor;
+    t.Token = S.Token;
+    const int code = ScanText(t);
+    return {Carried || CarriesText(code), t.Token};
+  }
+  // Whether the scanner sets Token for a token of the code.
+  static bool CarriesText(int code) {
+    return code == tkUnterminated || code == tkInteger || code == tkReal || code == tkString || code == tkIdent ||
+           code == tkStrIdent || code == tkLabel;
+  }
+
+  // An error step at the Cursor; the column is clamped as SetError clamps it to the text's.
+  int32_t Fail(int32_t error, int32_t column) {
+    const int32_t last = static_cast<int32_t>(S.Text.size()) - 1;
+    const int32_t step = Node({.Op = opFail, .Symbol = error, .Text = column > last ? last : column});
+    Failed = true;
+    return step;
+  }
+  // Enters one nesting level; false with an error step in step beyond MaxEvalDepth levels, where the evaluator
+  // fails with "Stack overflow" before it reads on.
+  bool Enter(int32_t& step) {
+    if (Depth > MaxEvalDepth) {
+      step = Fail(erStackOverflow, 1);
+      return false;
+    }
+    ++Depth;
+    return true;
+  }
+
+  // and-term { OR and-term }
+  int32_t NumExpr() {
+    int32_t step = -1;
+    if (!Enter(step)) return step;
+    ++Numeric;
+    std::vector<TKid> kids{{AndTerm(), 0}};
+    while (!Failed && ReadWord("OR")) kids.push_back({AndTerm(), 0});
+    const int32_t x = kids.size() == 1 ? kids[0].Node : Node({.Op = opOr}, kids);
+    --Numeric;
+    --Depth;
+    return x;
+  }
+
+  int32_t AndTerm() {
+    std::vector<TKid> kids{{NotTerm(), 0}};
+    while (!Failed && ReadWord("AND")) kids.push_back({NotTerm(), 0});
+    return kids.size() == 1 ? kids[0].Node : Node({.Op = opAnd}, kids);
+  }
+
+  int32_t NotTerm() {
+    if (ReadWord("NOT")) {
+      // A NOT too deep gives the 0 of its failure, not its negation.
+      int32_t step = -1;
+      if (!Enter(step)) return step;
+      const int32_t x = NotTerm();
+      --Depth;
+      return Node({.Op = opNot}, {{x, 0}});
+    }
+    return Comparison();
+  }
+
+  int32_t Comparison() {
+    const int32_t a = Sum();
+    if (Failed) return a;
+    const int32_t before = S.Cursor;
+    const int op = Read();
+    if (op != '<' && op != '=' && op != '>' && op != tkGreaterEqual && op != tkLessEqual && op != tkNotEqual) {
+      S.Cursor = before;
+      return a;
+    }
+    const int32_t b = Sum();
+    return Node({.Op = opCompare}, {{a, op}, {b, op}});
+  }
+
+  int32_t Sum() {
+    int32_t before = S.Cursor;
+    int op = Read();
+    if (op != '+' && op != '-') {
+      S.Cursor = before;
+      op = '+';
+    }
+    std::vector<TKid> kids;
+    for (;;) {
+      Bare = true;
+      const int32_t product = Product();
+      Bare = false;
+      if (product < 0)
+        kids.push_back({-1 - product, op | BareFactor});
+      else
+        kids.push_back({product, op});
+      if (Failed) return Node({.Op = opSum}, kids);
+      before = S.Cursor;
+      op = Read();
+      if (op != '+' && op != '-') {
+        S.Cursor = before;
+        return Node({.Op = opSum}, kids);
+      }
+    }
+  }
+
+  int32_t Product() {
+    const bool bare = Bare;
+    std::vector<TKid> kids;
+    int op = '*';
+    for (;;) {
+      Bare = false;
+      kids.push_back({Factor(), op});
+      Bare = bare;
+      const int32_t before = S.Cursor;
+      if (Failed || (op = Read(), op != '*' && op != '/')) {
+        S.Cursor = before;
+        // A product of one factor is the factor with the product's magnitude test, which its sum makes.
+        if (kids.size() == 1 && Bare) return -1 - kids[0].Node;
+        return Node({.Op = opProduct}, kids);
+      }
+    }
+  }
+
+  int32_t Factor() {
+    switch (Read()) {
+      case '(': {
+        const int32_t x = NumExpr();
+        if (!Failed) Expect(')');
+        return Node({.Op = opParen}, {{x, 0}});
+      }
+      case tkInteger:
+      case tkReal: return Node({.Op = opNumber, .Number = NumberTokenValue(S.Token)});
+      case tkIdent: return NumericName();
+      default: throw TNotCompiled{};
+    }
+  }
+
+  int32_t NumericName() {
+    const int word = NumWordOf(S.Token);
+    if (word != nwNone) return Word(opNumWord, word, NumReader(word));
+    const std::string name = S.Token;
+    if (IsReceiverReadWord(name, false)) return Node({.Op = opReceiverNumber, .Text = Text(name)});
+    return Variable(skNumber, opNumVar, opNumElem, name);
+  }
+
+  // expression { , expression }, at most MaxIndices of them, then the closer. A comma after the last one allowed
+  // is read, then the list fails.
+  std::vector<int32_t> IndexList(int close) {
+    std::vector<int32_t> indices{NumExpr()};
+    while (!Failed) {
+      const int32_t at = S.Cursor;
+      if (Read() != ',') {
+        S.Cursor = at;
+        break;
+      }
+      if (indices.size() == static_cast<size_t>(MaxIndices))
+        indices.push_back(Fail(erArrayTooLarge, 1));
+      else
+        indices.push_back(NumExpr());
+    }
+    if (!Failed) Expect(close);
+    return indices;
+  }
+
+  // An optional "[" index list "]" (or "(" dimensions ")" for DIM) after a name.
+  std::vector<int32_t> OptionalIndices(int open, int close) {
+    const int32_t before = S.Cursor;
+    if (Read() == open) return IndexList(close);
+    S.Cursor = before;
+    return {};
+  }
+
+  int32_t Variable(int32_t kind, uint8_t scalar, uint8_t element, const std::string& name) {
+    const int32_t symbol = InternSymbol(kind, name);
+    const std::vector<int32_t> indices = OptionalIndices('[', ']');
+    std::vector<TKid> kids;
+    for (const int32_t index : indices) kids.push_back({index, 0});
+    return Node({.Op = indices.empty() ? scalar : element, .Symbol = symbol, .Text = Text(name)}, kids);
+  }
+
+  // A word and its arguments, as its reader reads them.
+  int32_t Word(uint8_t op, int word, TReader reader) {
+    std::vector<TKid> kids;
+    auto argument = [&](bool numeric) { kids.push_back({numeric ? NumExpr() : StrExpr(), numeric ? 'N' : 'S'}); };
+    switch (reader) {
+      case rdNone: break;
+      case rdNum:
+      case rdStr:
+        Expect('(');
+        argument(reader == rdNum);
+        if (!Failed) Expect(')');
+        break;
+      default: {
+        Expect('(');
+        const char* shape = ListShape(op, word);
+        for (const char* p = shape; *p && !Failed; ++p) {
+          if (p != shape) Expect(',');
+          argument(*p == 'N');
+        }
+        if (!Failed) Expect(')');
+      }
+    }
+    TNode node{.Op = op, .Word = static_cast<uint8_t>(word)};
+    return Node(node, kids);
+  }
+
+  // string-factor { + string-factor }
+  int32_t StrExpr() {
+    int32_t step = -1;
+    if (!Enter(step)) return step;
+    std::vector<TKid> kids{{StrFactor(), 0}};
+    while (!Failed) {
+      const int32_t before = S.Cursor;
+      if (Read() != '+') {
+        S.Cursor = before;
+        break;
+      }
+      kids.push_back({StrFactor(), 0});
+    }
+    --Depth;
+    return kids.size() == 1 ? kids[0].Node : Node({.Op = opConcat}, kids);
+  }
+
+  int32_t StrFactor() {
+    switch (Read()) {
+      case '(': {
+        const int32_t x = StrExpr();
+        if (!Failed) Expect(')');
+        return Node({.Op = opStrParen}, {{x, 0}});
+      }
+      case tkString: return Node({.Op = opString, .Text = Text(S.Token)});
+      case tkStrIdent: {
+        const int word = StrWordOf(S.Token);
+        if (word != swNone) return Word(opStrWord, word, StrReader(word));
+        const std::string name = S.Token;
+        if (IsReceiverReadWord(name, true)) return Node({.Op = opReceiverText, .Text = Text(name)});
+        return Variable(skString, opStrVar, opStrElem, name);
+      }
+      default: throw TNotCompiled{};
+    }
+  }
+
+  static TReader NumReader(int word) {
+    switch (word) {
+      case nwVal:
+      case nwLength:
+      case nwAsc: return rdStr;
+      case nwRnd:
+      case nwPi: return rdNone;
+      case nwComp: return rdStrStr;
+      case nwPow: return rdNums;
+      case nwPoint: return rdStrNums;
+      case nwEof: return rdStr;
+      default: return rdNum;
+    }
+  }
+
+  static TReader StrReader(int word) {
+    switch (word) {
+      case swStr:
+      case swChr:
+      case swSpc: return rdNum;
+      case swSub: return rdStrNums;
+      case swFormat: return rdNums;
+      case swRead: return rdStr;
+      default: return rdNone;
+    }
+  }
+
+  static const char* ListShape(uint8_t op, int word) {
+    if (op == opNumWord) return word == nwComp ? "SS" : (word == nwPoint ? "SNN" : "NN");
+    return word == swSub ? "SNN" : "NNN";
+  }
+
+  TCode& C;
+  int Depth = 0;
+  bool Failed = false;  // an error step is compiled: the reading ends there
+  int Numeric = 0;          // numeric expressions open
+  bool Carried = false;     // a token that sets Token has been read: before it, Token is that of an earlier text
+  bool Bare = false;  // the product being compiled is a term of a sum, which may take a single factor bare
+};
+
+// ---- the evaluator ----
+
+double Num(const TCode& c, int32_t n, TVariables& v);
+std::string Str(const TCode& c, int32_t n, TVariables& v);
+
+inline const TNode& NodeAt(const TCode& c, int32_t n) { return c.Nodes[static_cast<size_t>(n)]; }
+inline const TKid* KidsOf(const TCode& c, const TNode& node) { return c.Kids.data() + node.First; }
+inline int32_t EndOf(const TCode& c, int32_t n) { return NodeAt(c, n).End; }
+
+// An error step: the error is raised as SetError raises it, at its column, and the reading stops there.
+void RaiseStep(const TCode& c, int32_t n, TVariables& v) {
+  const TNode& node = NodeAt(c, n);
+  if (v.ErrorColumn == 0) {
+    v.ErrorColumn = node.Text;
+    v.ErrorCode = node.Symbol;
+  }
+  EarlyStop(v, c, n);
+}
+
+// The indices of an element, read as IndexList reads them; false when one failed (the read stops there).
+bool Indices(const TCode& c, const TNode& node, TVariables& v, int32_t* indices) {
+  const TKid* kids = KidsOf(c, node);
+  for (uint32_t i = 0; i < node.Count; ++i) {
+    const double x = Num(c, kids[i].Node, v);
+    indices[i] = TruncToInt32(x);
+    if (v.ErrorCode != 0) {
+      EarlyStop(v, c, kids[i].Node);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The element of the newest variable of the symbol, when it exists with these dimensions and the indices are in
+// range; else nullptr, and the stack's own lookup by name gives the value or the error.
+inline TstackItem* FoundElement(Tstack& stack, int32_t symbol, uint32_t count, const int32_t* indices,
+                                int64_t& element) {
+  const size_t position = stack.Items.NewestSymbol(symbol);
+  if (position == TstackItems::None) return nullptr;
+  TstackItem* item = stack.Items[position].get();
+  if (item->DimCount != count) return nullptr;
+  for (uint32_t i = 0; i < count; ++i)
+    if (static_cast<uint32_t>(indices[i]) >= item->Dims[i]) return nullptr;
+  element = count == 0 ? 0 : Tstack::FlatIndex(count, indices, item->Dims.get());
+  return item;
+}
+
+double ReadNumber(const TCode& c, const TNode& node, TVariables& v, uint32_t count, const int32_t* indices) {
+  Tstack& stack = *v.VarStack;
+  int64_t element = 0;
+  if (count == 0) {
+    if (node.Generation == stack.Items.Generation()) {
+      stack.LastError = 0;
+      return node.Item->Numbers[0];
+    }
+    const size_t position = stack.Items.NewestSymbol(node.Symbol);
+    if (position != TstackItems::None) {
+      TstackItem& item = *stack.Items[position];
+      if (item.DimCount == 0) {
+        node.Generation = stack.Items.Generation();
+        node.Item = &item;
+        stack.LastError = 0;
+        return item.Numbers[0];
+      }
+    }
+  } else if (TstackItem* item = FoundElement(stack, node.Symbol, count, indices, element)) {
+    stack.LastError = 0;
+    return item->Numbers[element];
+  }
+  double value = 0;
+  if (!stack.GetNumVar(c.Texts[static_cast<size_t>(node.Text)], count, indices, value)) {
+    // A stack error keeps no column, so a later error of the same command replaces it.
+    v.ErrorCode = stack.LastError;
+    return 0;
+  }
+  return value;
+}
+
+std::string ReadText(const TCode& c, const TNode& node, TVariables& v, uint32_t count, const int32_t* indices) {
+  Tstack& stack = *v.VarStack;
+  int64_t element = 0;
+  if (TstackItem* item = FoundElement(stack, node.Symbol, count, indices, element)) {
+    stack.LastError = 0;
+    return item->Strings[element];
+  }
+  std::string value;
+  if (!stack.GetStrVar(c.Texts[static_cast<size_t>(node.Text)], count, indices, value)) {
+    v.ErrorCode = stack.LastError;
+    return {};
+  }
+  return value;
+}
+
+// The arguments of a list reader, in order; false at the first that fails.
+bool ListArguments(const TCode& c, const TNode& node, TVariables& v, std::string* texts, double* numbers) {
+  const TKid* kids = KidsOf(c, node);
+  for (uint32_t i = 0; i < node.Count; ++i) {
+    if (kids[i].Op == 'N')
+      numbers[i] = Num(c, kids[i].Node, v);
+    else
+      texts[i] = Str(c, kids[i].Node, v);
+    if (v.ErrorCode != 0) {
+      EarlyStop(v, c, kids[i].Node);
+      return false;
+    }
+  }
+  return true;
+}
+
+// "(" numeric ")": the value, or 0 after a failure.
+inline double NumArgument(const TCode& c, const TNode& node, TVariables& v) {
+  const int32_t arg = KidsOf(c, node)[0].Node;
+  const double x = Num(c, arg, v);
+  if (v.ErrorCode == 0) return x;
+  EarlyStop(v, c, arg);
+  return 0;
+}
+
+// "(" string ")": the text, or false after a failure.
+inline bool StrArgument(const TCode& c, const TNode& node, TVariables& v, std::string& s) {
+  const int32_t arg = KidsOf(c, node)[0].Node;
+  s = Str(c, arg, v);
+  if (v.ErrorCode == 0) return true;
+  EarlyStop(v, c, arg);
+  return false;
+}
+
+double NumWord(const TCode& c, const TNode& node, TVariables& v) {
+  switch (node.Word) {
+    case nwSqr: return SqrOf(v, NumArgument(c, node, v));
+    case nwSqrt: return SqrtOf(v, NumArgument(c, node, v));
+    case nwAbs: return AbsOf(v, NumArgument(c, node, v));
+    case nwExp: return ExpOf(v, NumArgument(c, node, v));
+    case nwLog: return LogOf(v, NumArgument(c, node, v));
+    case nwLn: return LnOf(v, NumArgument(c, node, v));
+    case nwSin: return SinOf(v, NumArgument(c, node, v));
+    case nwCos: return CosOf(v, NumArgument(c, node, v));
+    case nwTan: return TanOf(v, NumArgument(c, node, v));
+    case nwTrunc: return TruncOf(v, NumArgument(c, node, v));
+    case nwArcTan: return ArcTanOf(v, NumArgument(c, node, v));
+    case nwArcSin: return ArcSinOf(v, NumArgument(c, node, v));
+    case nwArcCos: return ArcCosOf(v, NumArgument(c, node, v));
+    case nwVal:
+    case nwLength:
+    case nwAsc:
+    case nwEof: {
+      std::string s;
+      if (!StrArgument(c, node, v, s)) return 0;
+      if (node.Word == nwLength) return static_cast<double>(s.size());
+      if (node.Word == nwEof) return EofOf(v, s);
+      return node.Word == nwVal ? ValOf(v, s) : AscOf(v, s);
+    }
+    case nwRnd: return NextRandom();
+    case nwPi: return 3.141592653589793;
+    case nwComp: {
+      std::string texts[2];
+      if (!ListArguments(c, node, v, texts, nullptr)) return 0;
+      return CompOf(texts[0], texts[1]);
+    }
+    case nwPow: {
+      double numbers[2] = {};
+      if (!ListArguments(c, node, v, nullptr, numbers)) return 0;
+      return PowOf(v, numbers[0], numbers[1]);
+    }
+    case nwPoint: {
+      std::string texts[3];
+      double numbers[3] = {};
+      if (!ListArguments(c, node, v, texts, numbers)) return 0;
+      return PointOf(v, texts[0], numbers[1], numbers[2]);
+    }
+    default: return 0;
+  }
+}
+
+std::string StrWord(const TCode& c, const TNode& node, TVariables& v) {
+  switch (node.Word) {
+    case swStr: return StrOf(v, NumArgument(c, node, v));
+    case swChr: return ChrOf(v, NumArgument(c, node, v));
+    case swSpc: return SpcOf(v, NumArgument(c, node, v));
+    case swNl: return std::string(1, '\n');
+    case swTab: return FuncTab(v);
+    case swTime: return FuncTime(v);
+    case swDate: return FuncDate(v);
+    case swSub: {
+      std::string texts[3];
+      double numbers[3] = {};
+      if (!ListArguments(c, node, v, texts, numbers)) return {};
+      return SubOf(v, texts[0], numbers[1], numbers[2]);
+    }
+    case swRead: {
+      std::string s;
+      if (!StrArgument(c, node, v, s)) return {};
+      return ReadOf(v, s);
+    }
+    case swFormat: {
+      double numbers[3] = {};
+      if (!ListArguments(c, node, v, nullptr, numbers)) return {};
+      return FormatOf(v, numbers[0], numbers[1], numbers[2]);
+    }
+    default: return {};
+  }
+}
+
+// OR and AND: every operand is evaluated, also after a failed one, unless the failure stopped the reading
+// inside the operand.
+template <bool IsOr>
+double Logic(const TCode& c, const TNode& node, TVariables& v) {
+  const TKid* kids = KidsOf(c, node);
+  double x = Num(c, kids[0].Node, v);
+  for (uint32_t i = 1; i < node.Count; ++i) {
+    if (v.ErrorCode != 0) {
+      if (v.Eval.StopSet && v.Eval.Stop != EndOf(c, kids[i - 1].Node)) return x;
+      v.Eval.StopSet = false;
+    }
+    const double w = Num(c, kids[i].Node, v);
+    x = IsOr ? ((x != 0 || w != 0) ? 1 : 0) : ((x != 0 && w != 0) ? 1 : 0);
+  }
+  return x;
+}
+
+double Num(const TCode& c, int32_t n, TVariables& v) {
+  const TNode& node = NodeAt(c, n);
+  switch (node.Op) {
+    case opNumber: return node.Number;
+    case opNumVar: return ReadNumber(c, node, v, 0, nullptr);
+    case opNumElem: {
+      int32_t small[8];
+      std::unique_ptr<int32_t[]> large;
+      int32_t* indices = small;
+      if (node.Count > 8) indices = (large = std::make_unique<int32_t[]>(node.Count)).get();
+      if (!Indices(c, node, v, indices)) return 0;
+      return ReadNumber(c, node, v, node.Count, indices);
+    }
+    case opReceiverNumber: {
+      double value = 0;
+      ReadReceiverNumber(v, c.Texts[static_cast<size_t>(node.Text)], value);
+      return value;
+    }
+    case opNumWord: return NumWord(c, node, v);
+    case opParen: {
+      const int32_t inner = KidsOf(c, node)[0].Node;
+      const double x = Num(c, inner, v);
+      if (v.ErrorCode == 0) return x;
+      EarlyStop(v, c, inner);
+      return 0;
+    }
+    case opSum: {
+      const TKid* kids = KidsOf(c, node);
+      double sum = 0;
+      for (uint32_t i = 0; i < node.Count; ++i) {
+        const TKid& kid = kids[i];
+        const TNode& term = NodeAt(c, kid.Node);
+        double p;
+        if (term.Op == opNumVar) p = ReadNumber(c, term, v, 0, nullptr);
+        else if (term.Op == opNumber) p = term.Number;
+        else p = Num(c, kid.Node, v);
+        if (v.ErrorCode != 0) {
+          EarlyStop(v, c, kid.Node);
+          return 0;
+        }
+        // A bare factor: the magnitude test of 1 * p.
+        if ((kid.Op & BareFactor) && !(std::fabs(p) < SafeHigh) && Magnitude(p) > 300) {
+          SetError(v, erFloatingPointOverflow, 1);
+          EarlyStop(v, c, kid.Node);
+          return 0;
+        }
+        sum = (kid.Op & 0xFF) == '+' ? sum + p : sum - p;
+        if (IsOverflow(sum)) {
+          SetError(v, erFloatingPointOverflow, 1);
+          EarlyStop(v, c, kids[i].Node);
+          return 0;
+        }
+      }
+      return sum;
+    }
+    case opProduct: {
+      const TKid* kids = KidsOf(c, node);
+      double r = 1;
+      for (uint32_t i = 0; i < node.Count; ++i) {
+        const double b = Num(c, kids[i].Node, v);
+        if (v.ErrorCode != 0 || !MultiplyStep(v, kids[i].Op, r, b)) {
+          EarlyStop(v, c, kids[i].Node);
+          return 0;
+        }
+      }
+      return r;
+    }
+    case opCompare: {
+      const TKid* kids = KidsOf(c, node);
+      const double a = Num(c, kids[0].Node, v);
+      if (v.ErrorCode != 0) {
+        EarlyStop(v, c, kids[0].Node);
+        return 0;
+      }
+      const double b = Num(c, kids[1].Node, v);
+      if (v.ErrorCode != 0) {
+        EarlyStop(v, c, kids[1].Node);
+        return 0;
+      }
+      return CompareValues(kids[0].Op, a, b);
+    }
+    case opNot: return Num(c, KidsOf(c, node)[0].Node, v) == 0 ? 1 : 0;
+    case opFail: RaiseStep(c, n, v); return 0;
+    case opAnd: return Logic<false>(c, node, v);
+    case opOr: return Logic<true>(c, node, v);
+    default: return 0;
+  }
+}
+
+std::string Str(const TCode& c, int32_t n, TVariables& v) {
+  const TNode& node = NodeAt(c, n);
+  switch (node.Op) {
+    case opString: return c.Texts[static_cast<size_t>(node.Text)];
+    case opStrVar: return ReadText(c, node, v, 0, nullptr);
+    case opStrElem: {
+      int32_t small[8];
+      std::unique_ptr<int32_t[]> large;
+      int32_t* indices = small;
+      if (node.Count > 8) indices = (large = std::make_unique<int32_t[]>(node.Count)).get();
+      if (!Indices(c, node, v, indices)) return {};
+      return ReadText(c, node, v, node.Count, indices);
+    }
+    case opReceiverText: {
+      std::string text;
+      ReadReceiverText(v, c.Texts[static_cast<size_t>(node.Text)], text);
+      return text;
+    }
+    case opStrWord: return StrWord(c, node, v);
+    case opStrParen: {
+      const int32_t inner = KidsOf(c, node)[0].Node;
+      std::string s = Str(c, inner, v);
+      if (v.ErrorCode == 0) return s;
+      EarlyStop(v, c, inner);
+      return {};
+    }
+    case opConcat: {
+      const TKid* kids = KidsOf(c, node);
+      std::string s;
+      for (uint32_t i = 0; i < node.Count; ++i) {
+        const std::string f = Str(c, kids[i].Node, v);
+        if (v.ErrorCode != 0) {
+          EarlyStop(v, c, kids[i].Node);
+          return {};
+        }
+        if (i > 0 && static_cast<int64_t>(s.size() + f.size()) > MaxTextLength) {
+          SetError(v, erNotEnoughMemory, 1);
+          EarlyStop(v, c, kids[i].Node);
+          return {};
+        }
+        s += f;
+      }
+      return s;
+    }
+    case opFail: RaiseStep(c, n, v); return {};
+    default: return {};
+  }
+}
+
+// An expression of a command, run as an entry point of the evaluator: a text that cannot be allocated fails it.
+double RunNum(TVariables& e, const TCode& c, int32_t root) {
+  e.Eval.StopSet = false;
+  try {
+    return Num(c, root, e);
+  } catch (const std::exception&) {
+    SetError(e, erNotEnoughMemory, 1);
+    return 0;
+  }
+}
+
+std::string RunStr(TVariables& e, const TCode& c, int32_t root) {
+  e.Eval.StopSet = false;
+  try {
+    return Str(c, root, e);
+  } catch (const std::exception&) {
+    SetError(e, erNotEnoughMemory, 1);
+    return {};
+  }
+}
+
+// The indices of a target or the dimensions of DIM, as EvalIndexList reads them; the count, or -1 after a failure.
+int32_t RunIndices(TExecute& e, const TCode& c) {
+  if (c.Indices.empty()) return 0;
+  if (!e.Indices) e.Indices = std::make_unique<int32_t[]>(MaxIndices);
+  for (size_t i = 0; i < c.Indices.size(); ++i) {
+    // The last entry may be the error step of a list too long, one beyond MaxIndices.
+    const double x = RunNum(e, c, c.Indices[i]);
+    if (e.ErrorCode != 0) return -1;
+    e.Indices[i] = TruncToInt32(x);
+  }
+  return static_cast<int32_t>(c.Indices.size());
+}
+
+// ---- the commands ----
+
+const std::string& NameOf(const TCode& c) { return c.Texts[static_cast<size_t>(c.Name)]; }
+
+// [LET] target[[index, ...]] = value
+void RunLet(TExecute& e, const TCode& c) {
+  const int32_t count = RunIndices(e, c);
+  if (count < 0) return;
+  const uint32_t n = static_cast<uint32_t>(count);
+  const int32_t* indices = count ? e.Indices.get() : nullptr;
+  Tstack& stack = *e.VarStack;
+  if (c.Kind == tkIdent) {
+    const double value = RunNum(e, c, c.Expr[0]);
+    if (e.ErrorCode != 0) return;
+    if (c.Receiver) {
+      SetReceiverNumber(e, NameOf(c), value);
+    } else if (n == 0 && c.TargetGeneration == stack.Items.Generation()) {
+      c.TargetItem->Numbers[0] = value;
+      stack.LastError = 0;
+    } else {
+      int64_t element = 0;
+      if (TstackItem* item = FoundElement(stack, c.Symbol, n, indices, element)) {
+        item->Numbers[element] = value;
+        stack.LastError = 0;
+        if (n == 0) {
+          c.TargetGeneration = stack.Items.Generation();
+          c.TargetItem = item;
+        }
+      } else if (!stack.SetNumVar(NameOf(c), n, indices, value)) {
+        e.ErrorCode = stack.LastError;
+        return;
+      }
+    }
+  } else {
+    const std::string value = RunStr(e, c, c.Expr[0]);
+    if (e.ErrorCode != 0) return;
+    if (c.Receiver) {
+      SetReceiverText(e, NameOf(c), value);
+    } else {
+      int64_t element = 0;
+      if (TstackItem* item = FoundElement(stack, c.Symbol, n, indices, element)) {
+        try {
+          item->Strings[element].assign(value);
+          stack.LastError = 0;
+        } catch (const std::bad_alloc&) {
+          stack.LastError = erNotEnoughMemory;
+          e.ErrorCode = stack.LastError;
+          return;
+        }
+      } else if (!stack.SetStrVar(NameOf(c), n, indices, value)) {
+        e.ErrorCode = stack.LastError;
+        return;
+      }
+    }
+  }
+  if (e.ErrorCode == 0) e.Prog->NextCommand();
+}
+
+// The target of LET: name [ "[" index-list "]" ] "=" value
+void CompileLet(TCompiler& k, TCode& c) {
+  c.Run = RunLet;
+  c.Kind = k.Read();
+  if (c.Kind != tkIdent && c.Kind != tkStrIdent) throw TNotCompiled{};
+  const std::string target = k.S.Token;
+  c.Name = k.Text(target);
+  c.Symbol = InternSymbol(c.Kind == tkIdent ? skNumber : skString, target);
+  c.Receiver = IsReceiverSetWord(target);
+  int next = k.Read();
+  if (next == '[') {
+    c.Indices = k.IndexList(']');
+    next = k.Read();
+  }
+  if (next != '=') throw TNotCompiled{};
+  c.Expr[0] = c.Kind == tkIdent ? k.NumExpr() : k.StrExpr();
+}
+
+// FOR name = start TO limit [STEP step]
+void RunFor(TExecute& e, const TCode& c) {
+  const double start = RunNum(e, c, c.Expr[0]);
+  if (e.ErrorCode != 0) return;
+  const double limit = RunNum(e, c, c.Expr[1]);
+  if (e.ErrorCode != 0) return;
+  double step = 1.0;
+  if (c.Expr[2] >= 0) {
+    step = RunNum(e, c, c.Expr[2]);
+    if (e.ErrorCode != 0) return;
+  }
+  StartLoop(e, NameOf(c), start, limit, step);
+}
+
+void CompileFor(TCompiler& k, TCode& c) {
+  c.Run = RunFor;
+  if (k.Read() != tkIdent) throw TNotCompiled{};
+  c.Name = k.Text(k.S.Token);
+  k.Expect('=');
+  c.Expr[0] = k.NumExpr();
+  if (!k.ReadWord("TO")) throw TNotCompiled{};
+  c.Expr[1] = k.NumExpr();
+  if (k.ReadWord("STEP")) c.Expr[2] = k.NumExpr();
+}
+
+// NEXT name
+void RunNext(TExecute& e, const TCode& c) {
+  uint16_t line = 0;
+  uint16_t command = 0;
+  const int step = e.VarStack->NextForSymbol(c.Symbol, line, command);
+  FinishNext(e, step, line, command);
+}
+
+void CompileNext(TCompiler& k, TCode& c) {
+  if (k.Read() != tkIdent) throw TNotCompiled{};
+  c.Name = k.Text(k.S.Token);
+  c.Symbol = InternSymbol(skNumber, k.S.Token);
+  c.Run = RunNext;
+}
+
+// The label of a jump: searched from the program's first command once for each version of the program.
+void Jump(TExecute& e, const TCode& c, uint16_t line, uint16_t command) {
+  TProgram& prog = *e.Prog;
+  if (c.Generation != prog.Generation) {
+    c.Found = false;
+    const std::string& label = NameOf(c);
+    for (size_t l = 0; l < prog.Lines.size() && !c.Found; ++l) {
+      const std::vector<TCommand>& commands = prog.Lines[l].Commands;
+      for (size_t i = 0; i < commands.size(); ++i) {
+        if (commands[i].Code == cmLabel && commands[i].Text == label) {
+          c.Found = true;
+          c.Line = static_cast<uint16_t>(l);
+          c.Command = static_cast<uint16_t>(i);
+          break;
+        }
+      }
+    }
+    c.Generation = prog.Generation;
+  }
+  if (!c.Found) {
+    prog.LineIndex = line;
+    prog.CommandIndex = command;
+    SetError(e, erUnknownLabel, 1);
+    return;
+  }
+  prog.LineIndex = c.Line;
+  prog.CommandIndex = c.Command;
+}
+
+// GOTO label
+void RunGoto(TExecute& e, const TCode& c) { Jump(e, c, e.Prog->LineIndex, e.Prog->CommandIndex); }
+
+// GOSUB label: the frame is pushed before the label is searched, and stays when it is not found.
+void RunGosub(TExecute& e, const TCode& c) {
+  const uint16_t line = e.Prog->LineIndex;
+  const uint16_t command = e.Prog->CommandIndex;
+  if (!e.VarStack->PushGosub(line, command)) {
+    e.ErrorCode = e.VarStack->LastError;
+    return;
+  }
+  Jump(e, c, line, command);
+}
+
+void CompileJump(TCompiler& k, TCode& c, bool gosub) {
+  const int token = k.Read();
+  if (token != tkInteger && token != tkLabel && token != tkIdent) throw TNotCompiled{};
+  c.Name = k.Text(k.S.Token);
+  c.Run = gosub ? RunGosub : RunGoto;
+}
+
+// IF condition THEN ...
+void RunIf(TExecute& e, const TCode& c) {
+  const double condition = RunNum(e, c, c.Expr[0]);
+  if (e.ErrorCode != 0) return;
+  BranchIf(e, condition);
+}
+
+// DIM name [( dim, dim, ... )]
+void RunDim(TExecute& e, const TCode& c) {
+  const int32_t count = RunIndices(e, c);
+  if (count < 0) return;
+  const auto* sizes = count ? reinterpret_cast<const uint32_t*>(e.Indices.get()) : nullptr;
+  const uint32_t n = static_cast<uint32_t>(count);
+  const std::string& name = NameOf(c);
+  const bool made = c.Kind == tkIdent ? e.VarStack->NewNumVar(name, n, sizes) : e.VarStack->NewStrVar(name, n, sizes);
+  if (!made) e.ErrorCode = e.VarStack->LastError;
+  if (e.ErrorCode == 0) e.Prog->NextCommand();
+}
+
+void CompileDim(TCompiler& k, TCode& c) {
+  c.Run = RunDim;
+  c.Kind = k.Read();
+  if (c.Kind != tkIdent && c.Kind != tkStrIdent) throw TNotCompiled{};
+  c.Name = k.Text(k.S.Token);
+  c.Indices = k.OptionalIndices('(', ')');
+}
+
+// PRINT text, DISP text
+void RunPrint(TExecute& e, const TCode& c) {
+  const std::string text = RunStr(e, c, c.Expr[0]);
+  if (e.ErrorCode != 0) return;
+  PrintLine(e, text);
+}
+
+void RunDisp(TExecute& e, const TCode& c) {
+  const std::string text = RunStr(e, c, c.Expr[0]);
+  if (e.ErrorCode != 0) return;
+  DispLine(e, text);
+}
+
+void RunArguments(TExecute& e, const TCode& c);
+
+// "(" arguments ")" of a command, read as ReadArguments reads them.
+void CompileArguments(TCompiler& k, TCode& c, const char* shape, void (*act)(TExecute&, const TArguments&)) {
+  c.Run = RunArguments;
+  c.Act = act;
+  k.Expect('(');
+  for (const char* p = shape; *p; ++p) {
+    if (p != shape) k.Expect(',');
+    c.Arguments.push_back({*p == 'N' ? k.NumExpr() : k.StrExpr(), *p});
+  }
+  k.Expect(')');
+}
+
+void RunArguments(TExecute& e, const TCode& c) {
+  TArguments a;
+  size_t texts = 0;
+  size_t numbers = 0;
+  for (const TKid& kid : c.Arguments) {
+    if (kid.Op == 'S')
+      a.Texts[texts++] = RunStr(e, c, kid.Node);
+    else
+      a.Numbers[numbers++] = RunNum(e, c, kid.Node);
+    if (e.ErrorCode != 0) return;
+  }
+  c.Act(e, a);
+}
+
+// MESSAGE text, DELAY milliseconds
+void RunMessage(TExecute& e, const TCode& c) {
+  const std::string text = RunStr(e, c, c.Expr[0]);
+  if (e.ErrorCode == 0) ShowMessage(e, text);
+}
+
+void RunDelay(TExecute& e, const TCode& c) {
+  const double milliseconds = RunNum(e, c, c.Expr[0]);
+  if (e.ErrorCode == 0) StartDelay(e, milliseconds);
+}
+
+// The target of INPUT and GET: name [ "[" index-list "]" ]
+void CompileTarget(TCompiler& k, TCode& c) {
+  c.Kind = k.Read();
+  if (c.Kind != tkIdent && c.Kind != tkStrIdent) throw TNotCompiled{};
+  c.Name = k.Text(k.S.Token);
+  c.Indices = k.OptionalIndices('[', ']');
+}
+
+bool RunTarget(TExecute& e, const TCode& c, TTarget& target) {
+  const int32_t count = RunIndices(e, c);
+  if (count < 0) return false;
+  target.Kind = c.Kind;
+  target.Name = NameOf(c);
+  target.Count = count;
+  return true;
+}
+
+void RunInput(TExecute& e, const TCode& c) {
+  TTarget target;
+  if (RunTarget(e, c, target)) InputInto(e, target);
+}
+
+// GET prompt "," target
+void RunGet(TExecute& e, const TCode& c) {
+  const std::string prompt = RunStr(e, c, c.Expr[0]);
+  if (e.ErrorCode != 0) return;
+  TTarget target;
+  if (RunTarget(e, c, target)) GetInto(e, prompt, target);
+}
+
+// END: ExecuteCommand ends the run after it.
+void RunEnd(TExecute&, const TCode&) {}
+
+// A command whose handler reads no text runs its handler.
+template <void (*Handler)(TExecute&)>
+void RunHandler(TExecute& e, const TCode&) {
+  Handler(e);
+}
+
+}  // namespace
+
+std::shared_ptr<const TCode> CompileCommand(const TCommand& command) {
+  auto code = std::make_shared<TCode>();
+  try {
+    TCompiler k(*code, command.Text);
+    switch (command.Code) {
+      case cmLet: CompileLet(k, *code); break;
+      case cmFor: CompileFor(k, *code); break;
+      case cmNext: CompileNext(k, *code); break;
+      case cmGoto: CompileJump(k, *code, false); break;
+      case cmGosub: CompileJump(k, *code, true); break;
+      case cmIf:
+        code->Run = RunIf;
+        code->Expr[0] = k.NumExpr();
+        break;
+      case cmDim: CompileDim(k, *code); break;
+      case cmPrint:
+      case cmDisp:
+        code->Run = command.Code == cmPrint ? RunPrint : RunDisp;
+        code->Expr[0] = k.StrExpr();
+        break;
+      case cmReturn: code->Run = RunHandler<ExecReturn>; break;
+      case cmOpenGraph: CompileArguments(k, *code, "SNN", ActOpenGraph); break;
+      case cmCloseGraph: CompileArguments(k, *code, "S", ActCloseGraph); break;
+      case cmSetPoint: CompileArguments(k, *code, "SNN", ActSetPoint); break;
+      case cmSetColor: CompileArguments(k, *code, "SNNN", ActSetColor); break;
+      case cmPlot: CompileArguments(k, *code, "SNN", ActPlot); break;
+      case cmLine: CompileArguments(k, *code, "SNNNN", ActLine); break;
+      case cmClear: CompileArguments(k, *code, "S", ActClear); break;
+      case cmClearH: CompileArguments(k, *code, "SN", ActClearH); break;
+      case cmClearV: CompileArguments(k, *code, "SN", ActClearV); break;
+      case cmStart: CompileArguments(k, *code, "S", ActStart); break;
+      case cmOpenRead: CompileArguments(k, *code, "S", ActOpenRead); break;
+      case cmOpenWrite: CompileArguments(k, *code, "S", ActOpenWrite); break;
+      case cmWrite: CompileArguments(k, *code, "SS", ActWrite); break;
+      case cmRemoveFile: CompileArguments(k, *code, "S", ActRemoveFile); break;
+      case cmClose: CompileArguments(k, *code, "S", ActClose); break;
+      case cmSetFilePos: CompileArguments(k, *code, "SN", ActSetFilePos); break;
+      case cmSetupComPort: CompileArguments(k, *code, "SS", ActSetupComPort); break;
+      case cmMessage:
+        code->Run = RunMessage;
+        code->Expr[0] = k.StrExpr();
+        break;
+      case cmDelay:
+        code->Run = RunDelay;
+        code->Expr[0] = k.NumExpr();
+        break;
+      case cmInput:
+        code->Run = RunInput;
+        CompileTarget(k, *code);
+        break;
+      case cmGet:
+        code->Run = RunGet;
+        code->Expr[0] = k.StrExpr();
+        k.Expect(',');
+        CompileTarget(k, *code);
+        break;
+      case cmNop:
+      case cmLabel:
+      case cmRem: code->Run = RunHandler<ExecNop>; break;
+      case cmElse: code->Run = RunHandler<ExecElse>; break;
+      case cmBeep: code->Run = RunHandler<ExecBeep>; break;
+      case cmStop: code->Run = RunHandler<ExecStop>; break;
+      case cmEnd:
+        code->Run = RunEnd;
+        code->Ends = true;
+        break;
+      default: return nullptr;
+    }
+  } catch (const TStopped&) {
+    // The code ends at an error step: what follows it is never reached.
+  } catch (const TNotCompiled&) {
+    return nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return code;
+}
+
+std::shared_ptr<const TCode> CompileExpression(const std::string& text, bool numeric) {
+  auto code = std::make_shared<TCode>();
+  try {
+    TCompiler k(*code, text);
+    code->Tokens = std::make_unique<TEndTokens>();
+    code->Expr[0] = numeric ? k.NumExpr() : k.StrExpr();
+    code->Tokens->Final = {k.Carried, k.S.Token};
+  } catch (const TNotCompiled&) {
+    return nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return code;
+}
+
+namespace {
+
+// The Token that the reading of the text leaves: that of the node where it stopped, of the whole expression
+// failed at its end, or of the whole text read.
+template <typename T>
+T LeavingToken(TVariables& v, const TCode& code, T value) {
+  const auto leave = [&](const TEndToken& token) {
+    if (token.Set) v.Token = token.Token;
+  };
+  if (v.ErrorCode == 0) {
+    leave(code.Tokens->Final);
+    return value;
+  }
+  const size_t n = static_cast<size_t>(v.Eval.StopSet ? v.Eval.StopNode : code.Expr[0]);
+  if (n < code.Tokens->End.size()) leave(code.Tokens->End[n]);
+  return value;
+}
+
+}  // namespace
+
+double RunNumExpression(TVariables& v, const TCode& code) {
+  return LeavingToken(v, code, RunNum(v, code, code.Expr[0]));
+}
+
+std::string RunStrExpression(TVariables& v, const TCode& code) {
+  return LeavingToken(v, code, RunStr(v, code, code.Expr[0]));
+}

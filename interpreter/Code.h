@@ -1,0 +1,80 @@
+// Code: a command's argument text compiled once into a tree of nodes, and the evaluator that runs them.
+#pragma once
+
+#include "Execute.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One operation of an expression. Its children are Count entries of TCode::Kids from First, each with the operator
+// that joins it to the one before (the sign of a sum's term, "*" or "/" of a factor).
+struct TNode {
+  uint8_t Op = 0;
+  uint8_t Word = 0;    // the word of a function, the operator of a comparison
+  uint32_t Count = 0;
+  int32_t First = 0;
+  int32_t End = 0;     // the Cursor that the reading of the node leaves behind when it goes to its end
+  int32_t Symbol = -1; // a variable's; an error step's error code
+  int32_t Text = -1;   // index into TCode::Texts: a variable's name, a literal; an error step's column
+  double Number = 0;
+  // A scalar variable's item as last found, while the stack keeps the generation it had then.
+  mutable uint64_t Generation = 0;
+  mutable TstackItem* Item = nullptr;
+};
+
+struct TKid {
+  int32_t Node;
+  int32_t Op;
+};
+
+// The Token that a reading leaves; not Set: it leaves the Token as it was before the text.
+struct TEndToken {
+  bool Set = false;
+  std::string Token;
+};
+
+// By node, the Token that a reading stopped by an error there leaves; the Token that a reading without error
+// leaves.
+struct TEndTokens {
+  std::vector<TEndToken> End;
+  TEndToken Final;
+};
+
+// A compiled command: its expressions and what its handler needs besides them.
+struct TCode {
+  void (*Run)(TExecute& e, const TCode& code) = nullptr;
+  std::vector<TNode> Nodes;
+  std::vector<TKid> Kids;
+  std::vector<std::string> Texts;
+  int32_t Expr[3] = {-1, -1, -1};  // the command's expressions (FOR: start, limit, step)
+  std::vector<int32_t> Indices;    // a target's index expressions, DIM's dimensions
+  std::vector<TKid> Arguments;     // a parenthesised argument list: its expressions, 'S' or 'N'
+  void (*Act)(TExecute& e, const TArguments& a) = nullptr;
+  int32_t Name = -1;               // a target's, a loop variable's or a label's text
+  int32_t Symbol = -1;             // the target's or the loop variable's
+  int32_t Kind = 0;                // tkIdent or tkStrIdent: a numeric or a string target
+  bool Receiver = false;           // LET: the target is a receiver word
+  bool Ends = false;               // END: the run ends here
+  // An expression of a text of its own: the Tokens that its reading leaves.
+  std::unique_ptr<TEndTokens> Tokens;
+  mutable uint64_t TargetGeneration = 0;  // a scalar target's item as last found, as TNode keeps it
+  mutable TstackItem* TargetItem = nullptr;
+  // A jump's target, found once for a program generation.
+  mutable uint64_t Generation = 0;
+  mutable bool Found = false;
+  mutable uint16_t Line = 0;
+  mutable uint16_t Command = 0;
+};
+
+// Compiles a command; nullptr when its text holds what the compiled form does not cover (only text that the line
+// compiler has not checked).
+std::shared_ptr<const TCode> CompileCommand(const TCommand& command);
+// An expression of a text of its own (a watch), compiled as a command's; nullptr as for CompileCommand.
+std::shared_ptr<const TCode> CompileExpression(const std::string& text, bool numeric);
+// Evaluates a compiled expression in a context as EvalNumExpr and EvalStrExpr evaluate its text: the same value
+// where it succeeds, the same error, and the context's Token left as they leave it (a text that does not compile
+// reads it).
+double RunNumExpression(TVariables& v, const TCode& code);
+std::string RunStrExpression(TVariables& v, const TCode& code);
