@@ -10,7 +10,7 @@
 namespace {
 
 // One iteration is one call of ExecuteCommand; a program that ends starts again from its first line.
-// The ones named .../text scan every command from its text, as before the commands kept their tapes.
+// Arg 0 scans every command from its text, as before commands were compiled.
 void Run(benchmark::State& state, std::initializer_list<std::string_view> lines) {
   TExecute e(nullptr, nullptr, nullptr);
   TExecuteTestPeer::Compiled(e) = state.range(0) != 0;
@@ -56,7 +56,7 @@ void DimInSubroutine(benchmark::State& state) {
   Run(state, {"FOR I = 1 TO 3000000 : GOSUB D : NEXT I : END", "@D : DIM T(3, 3) : RETURN"});
 }
 
-// Arg 1: commands run from their tapes (the interpreter's way); arg 0: scanned from their text.
+// Arg 1: commands run compiled (the interpreter's way); arg 0: scanned from their text.
 BENCHMARK(OneLineLoop)->Arg(1)->Arg(0);
 BENCHMARK(ThreeLineLoop)->Arg(1)->Arg(0);
 BENCHMARK(GosubLoop)->Arg(1)->Arg(0);

@@ -46,7 +46,7 @@ std::string NumberBits(double x) { return std::isnan(x) ? "nan" : std::to_string
 
 // Runs the same program compiled and from its text and compares the state after every step. Both runs read one clock
 // that moves only between steps, so a DELAY's deadline is the same in both.
-class TapeRunTest : public testing::Test {
+class CompiledRunTest : public testing::Test {
  protected:
   struct TRun {
     TExecute e{nullptr, nullptr, &TRecordingHost::Callback};
@@ -81,32 +81,32 @@ class TapeRunTest : public testing::Test {
   // The same for a program that build puts into a context.
   void CompareBuilt(const std::function<void(TExecute&)>& build, int limit = 400,
                     const std::function<void(TExecute&, int)>& between = {}) {
-    TRun plain, taped;
+    TRun plain, compiled;
     TExecuteTestPeer::Compiled(plain.e) = false;
     build(plain.e);
-    build(taped.e);
+    build(compiled.e);
     for (int step = 0; step < limit; ++step) {
       if (between) {
         between(plain.e, step);
-        between(taped.e, step);
+        between(compiled.e, step);
       }
       const int a = ExecuteCommand(plain.e);
       const std::string asked = TakeRequests(host);
-      const int b = ExecuteCommand(taped.e);
-      ASSERT_EQ(State(taped.e, b), State(plain.e, a)) << "step " << step;
+      const int b = ExecuteCommand(compiled.e);
+      ASSERT_EQ(State(compiled.e, b), State(plain.e, a)) << "step " << step;
       ASSERT_EQ(TakeRequests(host), asked) << "step " << step;
       ticks.Advance(1);
       if (a == 1) break;
       if (a == -1 && plain.e.ErrorCode != erStoppedBySTOP) break;
     }
-    bool compiled = false;
-    for (const TLine& line : taped.e.Prog->Lines)
-      for (const TCommand& command : line.Commands) compiled = compiled || command.Compiled;
-    EXPECT_TRUE(compiled);
+    bool anyCompiled = false;
+    for (const TLine& line : compiled.e.Prog->Lines)
+      for (const TCommand& command : line.Commands) anyCompiled = anyCompiled || command.Compiled;
+    EXPECT_TRUE(anyCompiled);
   }
 };
 
-TEST_F(TapeRunTest, ProgramsRunAsFromTheirText) {
+TEST_F(CompiledRunTest, ProgramsRunAsFromTheirText) {
   const std::vector<std::vector<std::string>> programs = {
       {"FOR I = 1 TO 20 : X = X + I * 2 - 1 : NEXT I", "PRINT STR$(X)"},
       {"DIM A(4)", "FOR I = 0 TO 5 : A[I] = A[I] + I : IF A[I] > 2 AND I < 4 THEN Y = Y + 1 ELSE Y = Y - 1", "NEXT I"},
@@ -130,9 +130,10 @@ TEST_F(TapeRunTest, ProgramsRunAsFromTheirText) {
   }
 }
 
-// The lookups that a tape keeps for its names must follow every change of the stack: a name hidden by a DIM in a
-// subroutine and found again after RETURN, a loop variable hidden by a frame, a reset, a failed allocation.
-TEST_F(TapeRunTest, KeptLookupsFollowTheStack) {
+// The stack items that compiled code keeps for its names follow every change of the stack: a name hidden by a
+// DIM in a subroutine and found again after RETURN, a loop variable hidden by a frame, a reset, a failed
+// allocation.
+TEST_F(CompiledRunTest, KeptLookupsFollowTheStack) {
   const std::vector<std::vector<std::string>> programs = {
       {"FOR I = 1 TO 4 : X = X + I : GOSUB S : X = X + 1 : NEXT I : END",
        "@S : DIM X : X = X + 100 : Y = Y + X : RETURN"},
@@ -156,9 +157,9 @@ TEST_F(TapeRunTest, KeptLookupsFollowTheStack) {
   }
 }
 
-// Random programs of assignments, DIMs, loops and subroutines, run with and without tapes; now and then both
+// Random programs of assignments, DIMs, loops and subroutines, run compiled and from their text; now and then both
 // contexts have an allocation fail or are reset.
-TEST_F(TapeRunTest, RandomProgramsRunAsFromTheirText) {
+TEST_F(CompiledRunTest, RandomProgramsRunAsFromTheirText) {
   static const char* const commands[] = {
       "X = X + I", "Y = X - Y * 2", "DIM X",     "DIM Y(2)",  "GOSUB S",   "Z = Y / (X + 1)", "FOR J = 1 TO 2",
       "NEXT J",    "NEXT I",        "DIM I",     "Y = Y + J", "X = Q + 1", "Q = Q - X",       "I = I + 0.5",
@@ -189,7 +190,7 @@ TEST_F(TapeRunTest, RandomProgramsRunAsFromTheirText) {
 // Random expressions, with failures anywhere in them (division by zero, overflow, missing arrays, indices out
 // of range, failing functions, receiver reads), read by OR and AND on after a failed operand, and run again
 // while the stack changes under them: compiled and from the text, with the same values, errors and requests.
-TEST_F(TapeRunTest, RandomExpressionsRunAsFromTheirText) {
+TEST_F(CompiledRunTest, RandomExpressionsRunAsFromTheirText) {
   std::mt19937 random(20270103);
   const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
   const auto pick = [&](std::initializer_list<const char*> words) {
@@ -241,7 +242,7 @@ TEST_F(TapeRunTest, RandomExpressionsRunAsFromTheirText) {
 // Nesting beyond the evaluator's depth and index lists beyond MaxIndices fail where the reading meets them, after
 // the effects before them (receiver reads, a Console line, an assignment of a loop run earlier), in every place
 // an expression stands: every such command is compiled, and runs as from its text.
-TEST_F(TapeRunTest, ErrorsMetWhileReadingAreStepsOfTheCode) {
+TEST_F(CompiledRunTest, ErrorsMetWhileReadingAreStepsOfTheCode) {
   const auto nest = [](int n, const std::string& open, const std::string& inner, const std::string& close) {
     std::string text;
     for (int i = 0; i < n; ++i) text += open;
@@ -317,7 +318,7 @@ TEST_F(TapeRunTest, ErrorsMetWhileReadingAreStepsOfTheCode) {
 // stack that a program has made: compiled and from the text, with equal values, errors, created variables, host
 // requests and the Token they leave, which a text read later may take as its value. Among them texts that no
 // line compiler has checked: cut short, with a word left over, nested too deep.
-TEST_F(TapeRunTest, ExpressionsOfTheirOwnTextRunAsFromTheirText) {
+TEST_F(CompiledRunTest, ExpressionsOfTheirOwnTextRunAsFromTheirText) {
   static const char* const parts[] = {
       "X", "Y", "A[1]", "A[I]", "A[9]", "U", "1", "0", "1e300", " + ", " - ", " * ", " / ", " OR ", " AND ", "NOT ",
       "(", ")", "RSS", "RV", "SIN(", "POW(", ", ", "LENGTH(", "S$", "C$[0]", "\"ab\"", "STR$(", "SUB$(", " < ",
@@ -386,7 +387,7 @@ TEST_F(ExecuteFixture, AWarmLoopAllocatesNothing) {
   }
 }
 
-TEST_F(ExecuteFixture, ACommandChangedSinceItsTapeRunsItsNewText) {
+TEST_F(ExecuteFixture, ACommandChangedSinceItsCodeRunsItsNewText) {
   Compile({"FOR I = 1 TO 3 : X = X + I : NEXT I"});
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(Num("X"), 6);
