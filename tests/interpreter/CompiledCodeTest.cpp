@@ -369,6 +369,100 @@ TEST_F(CompiledRunTest, ExpressionsOfTheirOwnTextRunAsFromTheirText) {
   EXPECT_GT(ran, 1000);
 }
 
+// Texts that no line compiler has checked, with every error that their reading meets: a missing ")" (numeric and
+// string), "]", "(", "," and ")" of the list readers, an unterminated literal read as a factor, after a factor and
+// after a variable's name, factors of no kind with and without an earlier token that sets Token. After each error
+// the OR and AND loops read on: their next operands read the receiver, which the host requests show.
+TEST_F(CompiledRunTest, EveryReadingErrorIsAStepOfTheCode) {
+  static const char* const expressions[] = {
+      "(X Y) OR RSS", "(X", "(X OR RSS", "((X) Y OR RV) AND RSS", "(X Y) OR RSS AND RV", "A[1 2] OR RSS",
+      "A[1", "A[1, 2 OR RSS", "A[1] AND RSS", "SQRT X OR RSS", "SQRT(X Y) OR RSS", "SQRT(U) OR RSS",
+      "POW(1 2) OR RSS", "POW(1, 2 OR RSS", "POW 1 AND RV", "COMP(\"a\" \"b\") OR RSS", "LENGTH(\"a\" OR RSS",
+      "LENGTH \"a\" OR RV", "\"abc", "X \"abc", "X + \"abc", "(X \"abc", "U \"abc", "U OR \"abc", "NOT \"abc",
+      "A[1 \"x", "SQRT \"x", "SQRT(X \"x", "X \"abc OR RSS", "U + \"ab", "POW(1, \"x", "LENGTH(U$ \"x",
+      ",", "1 + ,", "X + ,", "\"s\" + ,", "@12 + 1", "S$ * 2", "RSS AND ,", ")", "U OR RSS", "U OR U AND RV",
+      "SQRT(-1) OR RSS", "1 / 0 AND RSS OR RV", "X = OR RSS", "NOT OR RSS", "-", "+ RSS", "A[] OR RSS",
+      "S$ OR RV", "U$ OR RV", "(1, 2) OR RSS", "A[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21] OR RSS",
+      "\x01 OR RSS", "X \x01 OR RV", "RSS \x02", "VAL(C$[9] AND RSS)",
+  };
+  static const char* const texts[] = {
+      "(\"a\" \"b\") + RMODE$", "(\"a\"", "STR$ 1 + RMODE$", "SUB$(\"a\" 1)", "SUB$(\"a\", 1 2)", "C$[0",
+      "C$[0 1]", "X", "1", "\"abc", "S$ \"x", "U$ \"x", "STR$(U \"x)", "STR$(X \"x)", "S$ + \"x", "FORMAT$(1, 2)",
+      ",", "@L", "RMODE$ + ,", "(S$ + U$) + RMODE$", "READ$ \"F\"", "CHR$(U OR RSS)", "V$[1 \"x",
+  };
+  const std::vector<std::string> program = {"DIM A(3) : DIM C$(2) : X = 2 : I = 1 : S$ = \"xy\" : END"};
+  TRun text, compiled;
+  Compile(text.e, program);
+  Compile(compiled.e, program);
+  while (ExecuteCommand(text.e) == 0) {}
+  while (ExecuteCommand(compiled.e) == 0) {}
+  std::map<int32_t, int> raised;
+  const auto watch = [&](const std::string& t, bool numeric) {
+    SCOPED_TRACE(t + (numeric ? " (numeric)" : " (string)"));
+    const auto evaluate = [&](TExecute& e, bool compile) {
+      const size_t before = e.VarStack->Count();
+      e.Load(t);
+      const std::shared_ptr<const TCode> code = compile ? CompileExpression(t, numeric) : nullptr;
+      if (compile) {
+        EXPECT_TRUE(code);
+      }
+      std::string value = numeric ? NumberBits(code ? RunNumExpression(e, *code) : EvalNumExpr(e))
+                                  : (code ? RunStrExpression(e, *code) : EvalStrExpr(e));
+      if (e.ErrorCode != 0) value.clear();
+      value += " error " + std::to_string(e.ErrorCode) + " at " + std::to_string(e.ErrorColumn) + " made " +
+               std::to_string(e.VarStack->Count() - before);
+      e.VarStack->Items.resize(before);
+      return value + " token " + e.Token + " asked " + TakeRequests(host);
+    };
+    const std::string expected = evaluate(text.e, false);
+    ++raised[text.e.ErrorCode];
+    ASSERT_EQ(evaluate(compiled.e, true), expected);
+  };
+  for (const char* t : expressions) {
+    watch(t, true);
+    watch(t, false);
+  }
+  for (const char* t : texts) {
+    watch(t, false);
+    watch(t, true);
+  }
+  for (const int32_t error : {erRParenMissing, erRBracketMissing, erLParenExpected, erCommaExpected,
+                              erUnterminatedString, erArrayTooLarge})
+    EXPECT_GT(raised[error], 0) << error;
+
+  // The same errors in commands, and the errors of the commands' own reading.
+  static const struct {
+    int32_t Code;
+    const char* Text;
+  } commands[] = {
+      {cmLet, "X"}, {cmLet, "X Y"}, {cmLet, "X[1 = 2"}, {cmLet, "A[1] 2"}, {cmLet, "5 = 1"}, {cmLet, "5[RSS] = 1"},
+      {cmLet, "\"abc"}, {cmLet, "X \"a"}, {cmLet, "X = \"a"}, {cmLet, "S$ = \"a"}, {cmLet, "A[1, 2 = 3"},
+      {cmLet, "X = (1 2) OR RSS"}, {cmLet, "S$ = (\"a\" 1) + RMODE$"}, {cmLet, "A[U \"x] = 1"},
+      {cmFor, "5"}, {cmFor, "I 1"}, {cmFor, "I = 1 5"}, {cmFor, "I = 1 TO"}, {cmFor, "I = 1 TO 5 \"x"},
+      {cmFor, "I = \"x"}, {cmFor, "\"x"}, {cmFor, "I = 1 TO 2 STEP"}, {cmNext, ""}, {cmNext, "5"}, {cmNext, "\"x"},
+      {cmGoto, "\"abc"}, {cmGoto, "NOWHERE"}, {cmGosub, "\"abc"}, {cmGosub, "HERE"}, {cmDim, "5"}, {cmDim, "B(1"},
+      {cmDim, "B(1 2)"}, {cmDim, "B \"x"}, {cmDim, "\"x"}, {cmDim, "B(U \"x"}, {cmInput, "5"}, {cmInput, "B[1"},
+      {cmInput, "\"x"}, {cmGet, "\"p\" B"}, {cmGet, "\"p\", 5"}, {cmGet, "\"p\""}, {cmGet, "\"p\", B[1 2]"},
+      {cmGet, "(\"p\" RMODE$"}, {cmPlot, "\"G\", 1, 2)"}, {cmPlot, "(\"G\" 1, 2)"}, {cmPlot, "(\"G\", 1, 2"},
+      {cmPlot, "(\"G\", 1 2)"}, {cmPlot, "(\"G\", U, RSS)"}, {cmPlot, "(\"G\", 1, \"x"}, {cmPlot, "\"x"},
+      {cmPrint, "(\"a\" \"b\")"}, {cmPrint, "\"a"}, {cmIf, "(1 2) OR RSS"}, {cmIf, "U \"x"}, {cmDelay, "SQRT X"},
+      {cmMessage, "(\"a\" 1"}, {cmWrite, "(\"F\" \"x\")"}, {9999, "X = 1"},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.Text);
+    CompareBuilt(
+        [&](TExecute& e) {
+          TLine first;
+          first.Commands = {{cmLet, "X = 1"}, {command.Code, command.Text}, {cmEnd, ""}};
+          e.Prog->AppendLine(first);
+          TLine here;
+          here.Commands = {{cmLabel, "HERE"}, {cmReturn, ""}};
+          e.Prog->AppendLine(here);
+        },
+        10);
+  }
+}
+
 TEST_F(ExecuteFixture, AWarmLoopAllocatesNothing) {
   Compile({"DIM A(4) : A[2] = 0.5", "FOR I = 1 TO 100000 : X = X + A[2] * I : Y = SQR(X) - (I + 1) / 2",
            "IF Y > 1E300 OR X < 0 THEN X = 0", "Z = ABS(Y) : NEXT I"});
