@@ -924,6 +924,7 @@ void RaiseScan(TVariables& v, const TCode& c) {
 // A failed reading as the AND and OR loops around its stop read on: a fork's operands; or, when it stops before
 // an unterminated literal inside a numeric expression, the loops' read of it, which raises the scanner's error.
 void AfterStop(TVariables& v, const TCode& c, int32_t root) {
+  v.Eval.FailedRoot = root;
   if (c.Tokens && v.Eval.StopSet) {
     const std::vector<TFork>& forks = c.Tokens->Forks;
     for (size_t i = 0; i < forks.size(); ++i) {
@@ -949,7 +950,7 @@ double RunNum(TVariables& e, const TCode& c, int32_t root) {
   e.Eval.StopSet = false;
   try {
     const double x = Num(c, root, e);
-    if (e.ErrorCode != 0 && (c.Scan >= 0 || c.Tokens)) AfterStop(e, c, root);
+    if (e.ErrorCode != 0) [[unlikely]] AfterStop(e, c, root);
     return x;
   } catch (const std::exception&) {
     SetError(e, erNotEnoughMemory, 1);
@@ -961,7 +962,7 @@ std::string RunStr(TVariables& e, const TCode& c, int32_t root) {
   e.Eval.StopSet = false;
   try {
     std::string s = Str(c, root, e);
-    if (e.ErrorCode != 0 && (c.Scan >= 0 || c.Tokens)) AfterStop(e, c, root);
+    if (e.ErrorCode != 0) [[unlikely]] AfterStop(e, c, root);
     return s;
   } catch (const std::exception&) {
     SetError(e, erNotEnoughMemory, 1);
@@ -1340,10 +1341,17 @@ void RunHandler(TExecute& e, const TCode&) {
 
 }  // namespace
 
-std::shared_ptr<const TCode> CompileCommand(const TCommand& command) {
+namespace {
+
+// A command's code; for a watch, with the Tokens of every stop.
+std::shared_ptr<TCode> Compile(const TCommand& command, bool watch) {
   auto code = std::make_shared<TCode>();
   try {
     TCompiler k(*code, command.Text);
+    if (watch) {
+      code->Tokens = std::make_unique<TEndTokens>();
+      k.Watch = true;
+    }
     switch (command.Code) {
       case cmLet: CompileLet(k, *code); break;
       case cmFor: CompileFor(k, *code); break;
@@ -1415,11 +1423,32 @@ std::shared_ptr<const TCode> CompileCommand(const TCommand& command) {
         code->Expr[0] = k.Fail(erGeneralError, 1);
         break;
     }
+    if (watch) code->Tokens->Final = {k.Carried, k.S.Token};
     k.Finish();
   } catch (const std::exception&) {
     return nullptr;
   }
   return code;
+}
+
+}  // namespace
+
+std::shared_ptr<const TCode> CompileCommand(const TCommand& command) { return Compile(command, false); }
+
+// The command is compiled again with the Tokens of its stops: only programs that tests build come here.
+void LeaveToken(TVariables& v, const TCommand& command) {
+  const std::shared_ptr<const TCode> code = Compile(command, true);
+  if (!code) return;
+  const TEndTokens& tokens = *code->Tokens;
+  const TEndToken* left = &tokens.Final;
+  if (v.Eval.FailedRoot >= 0) {
+    const int32_t stop = v.Eval.StopSet ? v.Eval.StopNode : v.Eval.FailedRoot;
+    if (stop <= -2)
+      left = &tokens.Forks[static_cast<size_t>(-2 - stop)].Token;
+    else if (static_cast<size_t>(stop) < tokens.End.size())
+      left = &tokens.End[static_cast<size_t>(stop)];
+  }
+  if (left->Set) v.Token = left->Token;
 }
 
 std::shared_ptr<const TCode> CompileExpression(const std::string& text, bool numeric) {

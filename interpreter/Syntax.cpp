@@ -641,5 +641,8 @@ bool TProgram::AddLine(std::string_view text) {
     SetError(Parser, erArrayTooLarge, 1);
     return false;
   }
-  return AppendLine(*Parser.Line);
+  const bool unchecked = Unchecked;
+  AppendLine(*Parser.Line);
+  Unchecked = unchecked;
+  return true;
 }

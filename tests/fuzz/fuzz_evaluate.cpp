@@ -40,7 +40,8 @@ std::string Outcome(const TExecute& e, int result) {
     }
     if (item->Kind == skString) out += "=" + item->Strings[0];
   }
-  return out;
+  // The next input's texts may read it.
+  return out + " " + e.Token;
 }
 
 // TIME$ and DATE$ read the clock, which may move on between the two runs.

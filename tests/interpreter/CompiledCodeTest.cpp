@@ -68,6 +68,8 @@ class CompiledRunTest : public testing::Test {
       if (item->Kind == skNumber) out += "=" + NumberBits(item->Numbers[0]);
       if (item->Kind == skString) out += "=" + item->Strings[0];
     }
+    // The Token that the readings have left, which the texts of an unchecked program may read.
+    if (e.Prog->Unchecked) out += " | token " + e.Token;
     return out;
   }
 
@@ -383,7 +385,7 @@ TEST_F(CompiledRunTest, EveryReadingErrorIsAStepOfTheCode) {
       ",", "1 + ,", "X + ,", "\"s\" + ,", "@12 + 1", "S$ * 2", "RSS AND ,", ")", "U OR RSS", "U OR U AND RV",
       "SQRT(-1) OR RSS", "1 / 0 AND RSS OR RV", "X = OR RSS", "NOT OR RSS", "-", "+ RSS", "A[] OR RSS",
       "S$ OR RV", "U$ OR RV", "(1, 2) OR RSS", "A[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21] OR RSS",
-      "\x01 OR RSS", "X \x01 OR RV", "RSS \x02", "VAL(C$[9] AND RSS)",
+      "\x01 OR RSS", "X \x01 OR RV", "RSS \x02", "VAL(C$[9] AND RSS)", "-*111e22220",
   };
   static const char* const texts[] = {
       "(\"a\" \"b\") + RMODE$", "(\"a\"", "STR$ 1 + RMODE$", "SUB$(\"a\" 1)", "SUB$(\"a\", 1 2)", "C$[0",
@@ -430,7 +432,8 @@ TEST_F(CompiledRunTest, EveryReadingErrorIsAStepOfTheCode) {
                               erUnterminatedString, erArrayTooLarge})
     EXPECT_GT(raised[error], 0) << error;
 
-  // The same errors in commands, and the errors of the commands' own reading.
+  // The same errors in commands, and the errors of the commands' own reading; after each the Token it leaves is
+  // read as the value of the texts that follow.
   static const struct {
     int32_t Code;
     const char* Text;
@@ -453,7 +456,8 @@ TEST_F(CompiledRunTest, EveryReadingErrorIsAStepOfTheCode) {
     CompareBuilt(
         [&](TExecute& e) {
           TLine first;
-          first.Commands = {{cmLet, "X = 1"}, {command.Code, command.Text}, {cmEnd, ""}};
+          first.Commands = {{cmLet, "X = 1.50"}, {command.Code, command.Text}, {cmLet, "T$ = ,"}, {cmIf, "+"},
+                            {cmEnd, ""}};
           e.Prog->AppendLine(first);
           TLine here;
           here.Commands = {{cmLabel, "HERE"}, {cmReturn, ""}};
