@@ -19,7 +19,9 @@
 #include <cmath>
 #include <exception>
 #include <new>
+#include <iterator>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -54,9 +56,11 @@ enum TOp : uint8_t {
 // the scanner's error, to the AND and OR loops of a numeric expression around the node.
 enum TNext : uint8_t { nxOther, nxUnterminated };
 
-// How a word reads its arguments: "(" N ")" with the value 0 after a failure, or the list readers, which give
-// up at the first failed argument.
-enum TReader : uint8_t { rdNone, rdNum, rdStr, rdNums, rdStrNums, rdStrStr };
+// The argument shapes of the numeric and string words by word, from the word lists.
+#define VARNEX_WORD_SHAPE(id, word, shape, ...) shape,
+constexpr TShape NumericWordShapes[] = {shNone, VARNEX_NUMERIC_WORDS(VARNEX_WORD_SHAPE)};
+constexpr TShape StringWordShapes[] = {shNone, VARNEX_STRING_WORDS(VARNEX_WORD_SHAPE)};
+#undef VARNEX_WORD_SHAPE
 
 // A sum's term that is a single factor: the sum applies the magnitude test of a product to it.
 constexpr int32_t BareFactor = 0x100;
@@ -371,7 +375,7 @@ class TCompiler {
 
   int32_t NumericName() {
     const int word = NumWordOf(S.Token);
-    if (word != nwNone) return Word(opNumWord, word, NumReader(word));
+    if (word != nwNone) return Word(opNumWord, word, ShapeLetters(NumericWordShapes[word]));
     const std::string name = S.Token;
     if (IsReceiverReadWord(name, false)) return Node({.Op = opReceiverNumber, .Text = Text(name)});
     return Variable(skNumber, opNumVar, opNumElem, name);
@@ -421,15 +425,14 @@ class TCompiler {
 
   // A word and its arguments, as its reader reads them: "(", the arguments with "," between them, ")". A list
   // that fails stops the word: it is not applied.
-  int32_t Word(uint8_t op, int word, TReader reader) {
-    if (reader == rdNone) return Node({.Op = op, .Word = static_cast<uint8_t>(word)});
+  int32_t Word(uint8_t op, int word, std::string_view shape) {
+    if (shape.empty()) return Node({.Op = op, .Word = static_cast<uint8_t>(word)});
     std::vector<TKid> kids;
     if (Read() != '(' || Scanned) return Fail(erLParenExpected, 1);
-    const char* shape = reader == rdNum ? "N" : (reader == rdStr ? "S" : ListShape(op, word));
-    for (const char* p = shape; *p; ++p) {
+    for (size_t i = 0; i < shape.size(); ++i) {
       const int32_t before = S.Cursor;
-      if (p != shape && (Read() != ',' || Scanned)) return FailAfter(kids, erCommaExpected, 1, before);
-      kids.push_back({*p == 'N' ? NumExpr() : StrExpr(), *p});
+      if (i > 0 && (Read() != ',' || Scanned)) return FailAfter(kids, erCommaExpected, 1, before);
+      kids.push_back({shape[i] == 'N' ? NumExpr() : StrExpr(), shape[i]});
       if (Failed) return FailAfter(kids, erNone, 0);
     }
     const int32_t before = S.Cursor;
@@ -469,7 +472,7 @@ class TCompiler {
       case tkString: return Node({.Op = opString, .Text = Text(S.Token)});
       case tkStrIdent: {
         const int word = StrWordOf(S.Token);
-        if (word != swNone) return Word(opStrWord, word, StrReader(word));
+        if (word != swNone) return Word(opStrWord, word, ShapeLetters(StringWordShapes[word]));
         const std::string name = S.Token;
         if (IsReceiverReadWord(name, true)) return Node({.Op = opReceiverText, .Text = Text(name)});
         return Variable(skString, opStrVar, opStrElem, name);
@@ -477,38 +480,6 @@ class TCompiler {
       case tkIdent: return Node({.Op = opString, .Text = Text({})});
       default: return NoKind(false);
     }
-  }
-
-  static TReader NumReader(int word) {
-    switch (word) {
-      case nwVal:
-      case nwLength:
-      case nwAsc: return rdStr;
-      case nwRnd:
-      case nwPi: return rdNone;
-      case nwComp: return rdStrStr;
-      case nwPow: return rdNums;
-      case nwPoint: return rdStrNums;
-      case nwEof: return rdStr;
-      default: return rdNum;
-    }
-  }
-
-  static TReader StrReader(int word) {
-    switch (word) {
-      case swStr:
-      case swChr:
-      case swSpc: return rdNum;
-      case swSub: return rdStrNums;
-      case swFormat: return rdNums;
-      case swRead: return rdStr;
-      default: return rdNone;
-    }
-  }
-
-  static const char* ListShape(uint8_t op, int word) {
-    if (op == opNumWord) return word == nwComp ? "SS" : (word == nwPoint ? "SNN" : "NN");
-    return word == swSub ? "SNN" : "NNN";
   }
 
   TCode& C;
@@ -1245,21 +1216,40 @@ void RunDisp(TExecute& e, const TCode& c) {
 
 void RunArguments(TExecute& e, const TCode& c);
 
+// The commands that read a list of their shape and act on it: by code from cmFirst, from the command list.
+using TAct = void (*)(TExecute&, const TArguments&);
+struct TArgumentCommand {
+  TShape Shape;
+  TAct Act;
+};
+template <auto Act>
+constexpr TAct ActOf() {
+  if constexpr (std::is_null_pointer_v<decltype(Act)>)
+    return nullptr;
+  else
+    return Act;
+}
+constexpr TArgumentCommand ArgumentCommands[] = {
+#define VARNEX_COMMAND_ARGUMENTS(name, code, words, rule, shape, handler, act) {shape, ActOf<act>()},
+    VARNEX_COMMANDS(VARNEX_COMMAND_ARGUMENTS)
+#undef VARNEX_COMMAND_ARGUMENTS
+};
+
 // "(" arguments ")" of a command, read as ReadArguments reads them.
 // A list that fails ends with its error step, an argument of no kind.
-void CompileArguments(TCompiler& k, TCode& c, const char* shape, void (*act)(TExecute&, const TArguments&)) {
+void CompileArguments(TCompiler& k, TCode& c, std::string_view shape, TAct act) {
   c.Run = RunArguments;
   c.Act = act;
   if (!k.Expect('(')) {
     c.Arguments.push_back({k.Fail(erLParenExpected, 1), 0});
     return;
   }
-  for (const char* p = shape; *p; ++p) {
-    if (p != shape && !k.Expect(',')) {
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (i > 0 && !k.Expect(',')) {
       c.Arguments.push_back({k.Fail(erCommaExpected, 1), 0});
       return;
     }
-    c.Arguments.push_back({*p == 'N' ? k.NumExpr() : k.StrExpr(), *p});
+    c.Arguments.push_back({shape[i] == 'N' ? k.NumExpr() : k.StrExpr(), shape[i]});
     if (k.Failed) return;
   }
   if (!k.Expect(')')) c.Arguments.push_back({k.Fail(erRParenMissing, 1), 0});
@@ -1369,23 +1359,6 @@ std::shared_ptr<TCode> Compile(const TCommand& command, bool watch) {
         code->Expr[0] = k.StrExpr();
         break;
       case cmReturn: code->Run = RunHandler<ExecReturn>; break;
-      case cmOpenGraph: CompileArguments(k, *code, "SNN", ActOpenGraph); break;
-      case cmCloseGraph: CompileArguments(k, *code, "S", ActCloseGraph); break;
-      case cmSetPoint: CompileArguments(k, *code, "SNN", ActSetPoint); break;
-      case cmSetColor: CompileArguments(k, *code, "SNNN", ActSetColor); break;
-      case cmPlot: CompileArguments(k, *code, "SNN", ActPlot); break;
-      case cmLine: CompileArguments(k, *code, "SNNNN", ActLine); break;
-      case cmClear: CompileArguments(k, *code, "S", ActClear); break;
-      case cmClearH: CompileArguments(k, *code, "SN", ActClearH); break;
-      case cmClearV: CompileArguments(k, *code, "SN", ActClearV); break;
-      case cmStart: CompileArguments(k, *code, "S", ActStart); break;
-      case cmOpenRead: CompileArguments(k, *code, "S", ActOpenRead); break;
-      case cmOpenWrite: CompileArguments(k, *code, "S", ActOpenWrite); break;
-      case cmWrite: CompileArguments(k, *code, "SS", ActWrite); break;
-      case cmRemoveFile: CompileArguments(k, *code, "S", ActRemoveFile); break;
-      case cmClose: CompileArguments(k, *code, "S", ActClose); break;
-      case cmSetFilePos: CompileArguments(k, *code, "SN", ActSetFilePos); break;
-      case cmSetupComPort: CompileArguments(k, *code, "SS", ActSetupComPort); break;
       case cmMessage:
         code->Run = RunMessage;
         code->Expr[0] = k.StrExpr();
@@ -1417,11 +1390,17 @@ std::shared_ptr<TCode> Compile(const TCommand& command, bool watch) {
         code->Run = RunEnd;
         code->Ends = true;
         break;
-      default:
+      default: {
+        const uint32_t slot = static_cast<uint32_t>(command.Code - cmFirst);
+        if (slot < std::size(ArgumentCommands) && ArgumentCommands[slot].Act) {
+          CompileArguments(k, *code, ShapeLetters(ArgumentCommands[slot].Shape), ArgumentCommands[slot].Act);
+          break;
+        }
         // Only a program built without the line compiler can hold such a code.
         code->Run = RunFailed;
         code->Expr[0] = k.Fail(erGeneralError, 1);
         break;
+      }
     }
     if (watch) code->Tokens->Final = {k.Carried, k.S.Token};
     k.Finish();

@@ -10,6 +10,7 @@
 #include <exception>
 #include <iterator>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -70,10 +71,19 @@ namespace {
 // END: ExecuteCommand returns 1 before it gets here.
 void ExecEnd(TExecute&) {}
 
+// A command's handler; for a command with an act, the reading of its list of the shape, then the act.
+template <auto Handler, TShape Shape, auto Act>
+void Handle(TExecute& e) {
+  if constexpr (std::is_null_pointer_v<decltype(Act)>)
+    Handler(e);
+  else
+    ReadAndAct<Act>(e, ShapeLetters(Shape));
+}
+
 // The handlers by code, from cmFirst.
 using THandler = void (*)(TExecute&);
 constexpr THandler Dispatch[] = {
-#define VARNEX_COMMAND_HANDLER(name, code, words, rule, shape, handler) handler,
+#define VARNEX_COMMAND_HANDLER(name, code, words, rule, shape, handler, act) Handle<handler, shape, act>,
     VARNEX_COMMANDS(VARNEX_COMMAND_HANDLER)
 #undef VARNEX_COMMAND_HANDLER
 };

@@ -79,7 +79,7 @@ struct TCommandWord {
 
 // By code, from cmFirst.
 constexpr TCommandWord CommandWords[] = {
-#define VARNEX_COMMAND_RULE(name, code, words, rule, shape, handler) {name, rule, shape},
+#define VARNEX_COMMAND_RULE(name, code, words, rule, shape, ...) {name, rule, shape},
     VARNEX_COMMANDS(VARNEX_COMMAND_RULE)
 #undef VARNEX_COMMAND_RULE
 };
