@@ -718,6 +718,31 @@ std::string StrWord(const TCode& c, const TNode& node, TVariables& v) {
   }
 }
 
+// The nodes that only texts unchecked by the line compiler have, kept out of the evaluator's switch: error steps
+// and factors of no kind before any token that sets Token.
+template <typename T>
+[[gnu::noinline, gnu::cold]] T Unchecked(const TCode& c, int32_t n, TVariables& v) {
+  const TNode& node = NodeAt(c, n);
+  switch (node.Op) {
+    case opFail: RaiseStep(c, n, v); return T{};
+    case opThen: RaiseAfter(c, n, v); return T{};
+    case opRaiseThen:
+      RaiseStep(c, n, v);
+      if constexpr (std::is_same_v<T, double>)
+        Num(c, KidsOf(c, node)[0].Node, v);
+      else
+        Str(c, KidsOf(c, node)[0].Node, v);
+      return T{};
+    case opTokenNumber:
+    case opTokenText:
+      if constexpr (std::is_same_v<T, double>)
+        return node.Op == opTokenNumber ? platform::Atof(v.Token) : 0;
+      else
+        return node.Op == opTokenText ? v.Token : std::string();
+    default: return T{};
+  }
+}
+
 // OR and AND: every operand is evaluated, also after a failed one, unless the failure stopped the reading
 // inside the operand.
 template <bool IsOr>
@@ -817,16 +842,9 @@ double Num(const TCode& c, int32_t n, TVariables& v) {
       return CompareValues(kids[0].Op, a, b);
     }
     case opNot: return Num(c, KidsOf(c, node)[0].Node, v) == 0 ? 1 : 0;
-    case opFail: RaiseStep(c, n, v); return 0;
-    case opThen: RaiseAfter(c, n, v); return 0;
-    case opRaiseThen:
-      RaiseStep(c, n, v);
-      Num(c, KidsOf(c, node)[0].Node, v);
-      return 0;
-    case opTokenNumber: return platform::Atof(v.Token);
     case opAnd: return Logic<false>(c, node, v);
     case opOr: return Logic<true>(c, node, v);
-    default: return 0;
+    default: return Unchecked<double>(c, n, v);
   }
 }
 
@@ -874,14 +892,7 @@ std::string Str(const TCode& c, int32_t n, TVariables& v) {
       }
       return s;
     }
-    case opFail: RaiseStep(c, n, v); return {};
-    case opThen: RaiseAfter(c, n, v); return {};
-    case opRaiseThen:
-      RaiseStep(c, n, v);
-      Str(c, KidsOf(c, node)[0].Node, v);
-      return {};
-    case opTokenText: return v.Token;
-    default: return {};
+    default: return Unchecked<std::string>(c, n, v);
   }
 }
 
@@ -916,13 +927,19 @@ void AfterStop(TVariables& v, const TCode& c, int32_t root) {
   if (NodeAt(c, stop).Next == nxUnterminated) RaiseScan(v, c);
 }
 
+// Whether the expression at root, just run, failed; then the reading goes on after the failure as the text's
+// does. Its callers test the error there anyway, so the hot path gains no test.
+inline bool Fails(TVariables& e, const TCode& c, int32_t root) {
+  if (e.ErrorCode == 0) [[likely]] return false;
+  AfterStop(e, c, root);
+  return true;
+}
+
 // An expression of a command, run as an entry point of the evaluator: a text that cannot be allocated fails it.
 double RunNum(TVariables& e, const TCode& c, int32_t root) {
   e.Eval.StopSet = false;
   try {
-    const double x = Num(c, root, e);
-    if (e.ErrorCode != 0) [[unlikely]] AfterStop(e, c, root);
-    return x;
+    return Num(c, root, e);
   } catch (const std::exception&) {
     SetError(e, erNotEnoughMemory, 1);
     return 0;
@@ -932,9 +949,7 @@ double RunNum(TVariables& e, const TCode& c, int32_t root) {
 std::string RunStr(TVariables& e, const TCode& c, int32_t root) {
   e.Eval.StopSet = false;
   try {
-    std::string s = Str(c, root, e);
-    if (e.ErrorCode != 0) [[unlikely]] AfterStop(e, c, root);
-    return s;
+    return Str(c, root, e);
   } catch (const std::exception&) {
     SetError(e, erNotEnoughMemory, 1);
     return {};
@@ -948,7 +963,7 @@ int32_t RunIndices(TExecute& e, const TCode& c) {
   for (size_t i = 0; i < c.Indices.size(); ++i) {
     // The last entry may be the error step of a list too long, one beyond MaxIndices.
     const double x = RunNum(e, c, c.Indices[i]);
-    if (e.ErrorCode != 0) return -1;
+    if (Fails(e, c, c.Indices[i])) return -1;
     e.Indices[i] = TruncToInt32(x);
   }
   return static_cast<int32_t>(c.Indices.size());
@@ -967,7 +982,7 @@ void RunLet(TExecute& e, const TCode& c) {
   Tstack& stack = *e.VarStack;
   if (c.Kind == tkIdent) {
     const double value = RunNum(e, c, c.Expr[0]);
-    if (e.ErrorCode != 0) return;
+    if (Fails(e, c, c.Expr[0])) return;
     if (c.Receiver) {
       SetReceiverNumber(e, NameOf(c), value);
     } else if (n == 0 && c.TargetGeneration == stack.Items.Generation()) {
@@ -989,7 +1004,7 @@ void RunLet(TExecute& e, const TCode& c) {
     }
   } else {
     const std::string value = RunStr(e, c, c.Expr[0]);
-    if (e.ErrorCode != 0) return;
+    if (Fails(e, c, c.Expr[0])) return;
     if (c.Receiver) {
       SetReceiverText(e, NameOf(c), value);
     } else {
@@ -1046,7 +1061,10 @@ void CompileLet(TCompiler& k, TCode& c) {
 }
 
 // A command that fails before it does anything: its error step.
-void RunFailed(TExecute& e, const TCode& c) { RunNum(e, c, c.Expr[0]); }
+void RunFailed(TExecute& e, const TCode& c) {
+  RunNum(e, c, c.Expr[0]);
+  Fails(e, c, c.Expr[0]);
+}
 
 // The error of an unterminated literal whose read the command makes before it acts.
 inline void RaiseFirst(TExecute& e, const TCode& c) {
@@ -1061,13 +1079,13 @@ inline void RaiseFirst(TExecute& e, const TCode& c) {
 // FOR name = start TO limit [STEP step]
 void RunFor(TExecute& e, const TCode& c) {
   const double start = RunNum(e, c, c.Expr[0]);
-  if (e.ErrorCode != 0) return;
+  if (Fails(e, c, c.Expr[0])) return;
   const double limit = RunNum(e, c, c.Expr[1]);
-  if (e.ErrorCode != 0) return;
+  if (Fails(e, c, c.Expr[1])) return;
   double step = 1.0;
   if (c.Expr[2] >= 0) {
     step = RunNum(e, c, c.Expr[2]);
-    if (e.ErrorCode != 0) return;
+    if (Fails(e, c, c.Expr[2])) return;
   }
   StartLoop(e, NameOf(c), start, limit, step);
 }
@@ -1116,10 +1134,9 @@ void CompileNext(TCompiler& k, TCode& c) {
 // The label of a jump: searched from the program's first command once for each version of the program.
 void Jump(TExecute& e, const TCode& c, uint16_t line, uint16_t command) {
   TProgram& prog = *e.Prog;
-  // A label that is the context's Token is searched at every run.
-  if (c.Generation != prog.Generation || c.Name < 0) {
+  if (c.Generation != prog.Generation) {
     c.Found = false;
-    const std::string& label = c.Name < 0 ? e.Token : NameOf(c);
+    const std::string& label = NameOf(c);
     for (size_t l = 0; l < prog.Lines.size() && !c.Found; ++l) {
       const std::vector<TCommand>& commands = prog.Lines[l].Commands;
       for (size_t i = 0; i < commands.size(); ++i) {
@@ -1144,16 +1161,12 @@ void Jump(TExecute& e, const TCode& c, uint16_t line, uint16_t command) {
 }
 
 // GOTO label
-void RunGoto(TExecute& e, const TCode& c) {
-  RaiseFirst(e, c);
-  Jump(e, c, e.Prog->LineIndex, e.Prog->CommandIndex);
-}
+void RunGoto(TExecute& e, const TCode& c) { Jump(e, c, e.Prog->LineIndex, e.Prog->CommandIndex); }
 
 // GOSUB label: the frame is pushed before the label is searched, and stays when it is not found.
 void RunGosub(TExecute& e, const TCode& c) {
   const uint16_t line = e.Prog->LineIndex;
   const uint16_t command = e.Prog->CommandIndex;
-  RaiseFirst(e, c);
   if (!e.VarStack->PushGosub(line, command)) {
     e.ErrorCode = e.VarStack->LastError;
     return;
@@ -1161,26 +1174,61 @@ void RunGosub(TExecute& e, const TCode& c) {
   Jump(e, c, line, command);
 }
 
+// A jump that no line compiler has checked: its read of the label may have raised the scanner's error, and its
+// label may be the context's Token, searched at every run.
+template <bool Gosub>
+void RunUncheckedJump(TExecute& e, const TCode& c) {
+  const uint16_t line = e.Prog->LineIndex;
+  const uint16_t command = e.Prog->CommandIndex;
+  RaiseFirst(e, c);
+  if (Gosub && !e.VarStack->PushGosub(line, command)) {
+    e.ErrorCode = e.VarStack->LastError;
+    return;
+  }
+  if (c.Name >= 0) {
+    Jump(e, c, line, command);
+    return;
+  }
+  TProgram& prog = *e.Prog;
+  for (size_t l = 0; l < prog.Lines.size(); ++l) {
+    const std::vector<TCommand>& commands = prog.Lines[l].Commands;
+    for (size_t i = 0; i < commands.size(); ++i) {
+      if (commands[i].Code == cmLabel && commands[i].Text == e.Token) {
+        prog.LineIndex = static_cast<uint16_t>(l);
+        prog.CommandIndex = static_cast<uint16_t>(i);
+        return;
+      }
+    }
+  }
+  prog.LineIndex = line;
+  prog.CommandIndex = command;
+  SetError(e, erUnknownLabel, 1);
+}
+
 // The label is the Token after the read, whatever was read: without a token that sets it, the context's.
 void CompileJump(TCompiler& k, TCode& c, bool gosub) {
   k.Read();
   if (k.Carried) c.Name = k.Text(k.S.Token);
   c.RaiseFirst = k.Take();
-  c.Run = gosub ? RunGosub : RunGoto;
+  if (c.RaiseFirst || c.Name < 0)
+    c.Run = gosub ? RunUncheckedJump<true> : RunUncheckedJump<false>;
+  else
+    c.Run = gosub ? RunGosub : RunGoto;
 }
 
 // IF condition THEN ...
 void RunIf(TExecute& e, const TCode& c) {
   const double condition = RunNum(e, c, c.Expr[0]);
-  if (e.ErrorCode != 0) return;
+  if (Fails(e, c, c.Expr[0])) return;
   BranchIf(e, condition);
 }
 
 // DIM name [( dim, dim, ... )]
+template <bool Raise>
 void RunDim(TExecute& e, const TCode& c) {
   const int32_t count = RunIndices(e, c);
   if (count < 0) return;
-  RaiseFirst(e, c);
+  if (Raise) RaiseFirst(e, c);
   const auto* sizes = count ? reinterpret_cast<const uint32_t*>(e.Indices.get()) : nullptr;
   const uint32_t n = static_cast<uint32_t>(count);
   const std::string& name = NameOf(c);
@@ -1190,7 +1238,7 @@ void RunDim(TExecute& e, const TCode& c) {
 }
 
 void CompileDim(TCompiler& k, TCode& c) {
-  c.Run = RunDim;
+  c.Run = RunDim<false>;
   c.Kind = k.Read();
   if ((c.Kind != tkIdent && c.Kind != tkStrIdent) || k.Scanned) {
     c.Indices = {k.Fail(erGeneralError, 1)};
@@ -1199,18 +1247,19 @@ void CompileDim(TCompiler& k, TCode& c) {
   c.Name = k.Text(k.S.Token);
   c.Indices = k.OptionalIndices('(', ')', erRParenMissing, 1);
   c.RaiseFirst = k.Take();
+  if (c.RaiseFirst) c.Run = RunDim<true>;
 }
 
 // PRINT text, DISP text
 void RunPrint(TExecute& e, const TCode& c) {
   const std::string text = RunStr(e, c, c.Expr[0]);
-  if (e.ErrorCode != 0) return;
+  if (Fails(e, c, c.Expr[0])) return;
   PrintLine(e, text);
 }
 
 void RunDisp(TExecute& e, const TCode& c) {
   const std::string text = RunStr(e, c, c.Expr[0]);
-  if (e.ErrorCode != 0) return;
+  if (Fails(e, c, c.Expr[0])) return;
   DispLine(e, text);
 }
 
@@ -1266,7 +1315,7 @@ void RunArguments(TExecute& e, const TCode& c) {
       a.Numbers[numbers++] = RunNum(e, c, kid.Node);
     else
       RunNum(e, c, kid.Node);
-    if (e.ErrorCode != 0) return;
+    if (Fails(e, c, kid.Node)) return;
   }
   c.Act(e, a);
 }
@@ -1274,12 +1323,12 @@ void RunArguments(TExecute& e, const TCode& c) {
 // MESSAGE text, DELAY milliseconds
 void RunMessage(TExecute& e, const TCode& c) {
   const std::string text = RunStr(e, c, c.Expr[0]);
-  if (e.ErrorCode == 0) ShowMessage(e, text);
+  if (!Fails(e, c, c.Expr[0])) ShowMessage(e, text);
 }
 
 void RunDelay(TExecute& e, const TCode& c) {
   const double milliseconds = RunNum(e, c, c.Expr[0]);
-  if (e.ErrorCode == 0) StartDelay(e, milliseconds);
+  if (!Fails(e, c, c.Expr[0])) StartDelay(e, milliseconds);
 }
 
 // The target of INPUT and GET: name [ "[" index-list "]" ]
@@ -1313,7 +1362,7 @@ void RunInput(TExecute& e, const TCode& c) {
 // GET prompt "," target
 void RunGet(TExecute& e, const TCode& c) {
   const std::string prompt = RunStr(e, c, c.Expr[0]);
-  if (e.ErrorCode != 0) return;
+  if (Fails(e, c, c.Expr[0])) return;
   TTarget target;
   if (!RunTarget(e, c, target)) return;
   RaiseFirst(e, c);
@@ -1420,8 +1469,10 @@ void LeaveToken(TVariables& v, const TCommand& command) {
   if (!code) return;
   const TEndTokens& tokens = *code->Tokens;
   const TEndToken* left = &tokens.Final;
-  if (v.Eval.FailedRoot >= 0) {
-    const int32_t stop = v.Eval.StopSet ? v.Eval.StopNode : v.Eval.FailedRoot;
+  const int32_t failed = v.Eval.FailedRoot;
+  v.Eval.FailedRoot = -1;
+  if (failed >= 0) {
+    const int32_t stop = v.Eval.StopSet ? v.Eval.StopNode : failed;
     if (stop <= -2)
       left = &tokens.Forks[static_cast<size_t>(-2 - stop)].Token;
     else if (static_cast<size_t>(stop) < tokens.End.size())
@@ -1471,9 +1522,13 @@ T LeavingToken(TVariables& v, const TCode& code, T value) {
 }  // namespace
 
 double RunNumExpression(TVariables& v, const TCode& code) {
-  return LeavingToken(v, code, RunNum(v, code, code.Expr[0]));
+  const double x = RunNum(v, code, code.Expr[0]);
+  Fails(v, code, code.Expr[0]);
+  return LeavingToken(v, code, x);
 }
 
 std::string RunStrExpression(TVariables& v, const TCode& code) {
-  return LeavingToken(v, code, RunStr(v, code, code.Expr[0]));
+  std::string s = RunStr(v, code, code.Expr[0]);
+  Fails(v, code, code.Expr[0]);
+  return LeavingToken(v, code, std::move(s));
 }

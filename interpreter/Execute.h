@@ -48,7 +48,7 @@ struct TEvalState {
   bool StopSet = false;
   int32_t Stop = 0;
   int32_t StopNode = -1;  // the node whose End Stop is
-  int32_t FailedRoot = -1;  // the expression of the command whose evaluation failed last
+  int32_t FailedRoot = -1;  // the expression whose evaluation failed last, until LeaveToken takes it
 };
 
 // The evaluation context: what an expression may read.

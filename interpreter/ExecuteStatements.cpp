@@ -125,7 +125,6 @@ int ExecuteCommand(TExecute& e) {
     e.ErrorColumn = 0;
     e.ErrorCode = 0;
     if (e.Text.size() < 2) e.Text.assign("  ");
-    if (prog.Unchecked) [[unlikely]] e.Eval.FailedRoot = -1;
     code->Run(e, *code);
     if (prog.Unchecked) [[unlikely]] LeaveToken(e, *command);
     if (code->Ends) return 1;

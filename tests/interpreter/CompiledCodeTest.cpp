@@ -80,6 +80,27 @@ class CompiledRunTest : public testing::Test {
     CompareBuilt([&](TExecute& e) { Compile(e, lines); }, limit, between);
   }
 
+  // Runs a program to its end in a context, for watches to read its variables.
+  static void RunToEnd(TExecute& e, const std::string& program) {
+    Compile(e, {program});
+    while (ExecuteCommand(e) == 0) {}
+  }
+
+  // A watch of a text, compiled or read from the text: its value, error, the variables that it made (removed
+  // again), the Token that it leaves and the host requests.
+  std::string Watch(TExecute& e, const std::string& t, bool numeric, bool compile) {
+    const size_t before = e.VarStack->Count();
+    e.Load(t);
+    const std::shared_ptr<const TCode> code = compile ? CompileExpression(t, numeric) : nullptr;
+    if (compile && !code) return "not compiled";
+    std::string value = numeric ? NumberBits(code ? RunNumExpression(e, *code) : EvalNumExpr(e))
+                                : (code ? RunStrExpression(e, *code) : EvalStrExpr(e));
+    value += " error " + std::to_string(e.ErrorCode) + " at " + std::to_string(e.ErrorColumn) + " made " +
+             std::to_string(e.VarStack->Count() - before);
+    e.VarStack->Items.resize(before);
+    return value + " token " + e.Token + " asked " + TakeRequests(host);
+  }
+
   // The same for a program that build puts into a context.
   void CompareBuilt(const std::function<void(TExecute&)>& build, int limit = 400,
                     const std::function<void(TExecute&, int)>& between = {}) {
@@ -343,32 +364,16 @@ TEST_F(CompiledRunTest, ExpressionsOfTheirOwnTextRunAsFromTheirText) {
     texts.push_back("(" + deep);
     texts.push_back(")");
   }
-  const std::vector<std::string> program = {"DIM A(3) : DIM C$(2) : X = 2 : Y = 0.5 : I = 1 : S$ = \"xy\" : END"};
   TRun text, compiled;
-  Compile(text.e, program);
-  Compile(compiled.e, program);
-  while (ExecuteCommand(text.e) == 0) {}
-  while (ExecuteCommand(compiled.e) == 0) {}
-  int ran = 0;
+  RunToEnd(text.e, "DIM A(3) : DIM C$(2) : X = 2 : Y = 0.5 : I = 1 : S$ = \"xy\" : END");
+  RunToEnd(compiled.e, "DIM A(3) : DIM C$(2) : X = 2 : Y = 0.5 : I = 1 : S$ = \"xy\" : END");
   for (const std::string& t : texts) {
     for (const bool numeric : {true, false}) {
       SCOPED_TRACE(t + (numeric ? " (numeric)" : " (string)"));
-      const auto evaluate = [&](TExecute& e, bool compile) {
-        const size_t before = e.VarStack->Count();
-        e.Load(t);
-        const std::shared_ptr<const TCode> code = compile ? CompileExpression(t, numeric) : nullptr;
-        if (code) ++ran;
-        std::string value = numeric ? NumberBits(code ? RunNumExpression(e, *code) : EvalNumExpr(e))
-                                    : (code ? RunStrExpression(e, *code) : EvalStrExpr(e));
-        value += " error " + std::to_string(e.ErrorCode) + " made " + std::to_string(e.VarStack->Count() - before);
-        e.VarStack->Items.resize(before);
-        return value + " token " + e.Token + " asked " + TakeRequests(host);
-      };
-      const std::string expected = evaluate(text.e, false);
-      ASSERT_EQ(evaluate(compiled.e, true), expected);
+      const std::string expected = Watch(text.e, t, numeric, false);
+      ASSERT_EQ(Watch(compiled.e, t, numeric, true), expected);
     }
   }
-  EXPECT_GT(ran, 1000);
 }
 
 // Texts that no line compiler has checked, with every error that their reading meets: a missing ")" (numeric and
@@ -392,33 +397,15 @@ TEST_F(CompiledRunTest, EveryReadingErrorIsAStepOfTheCode) {
       "C$[0 1]", "X", "1", "\"abc", "S$ \"x", "U$ \"x", "STR$(U \"x)", "STR$(X \"x)", "S$ + \"x", "FORMAT$(1, 2)",
       ",", "@L", "RMODE$ + ,", "(S$ + U$) + RMODE$", "READ$ \"F\"", "CHR$(U OR RSS)", "V$[1 \"x",
   };
-  const std::vector<std::string> program = {"DIM A(3) : DIM C$(2) : X = 2 : I = 1 : S$ = \"xy\" : END"};
   TRun text, compiled;
-  Compile(text.e, program);
-  Compile(compiled.e, program);
-  while (ExecuteCommand(text.e) == 0) {}
-  while (ExecuteCommand(compiled.e) == 0) {}
+  RunToEnd(text.e, "DIM A(3) : DIM C$(2) : X = 2 : I = 1 : S$ = \"xy\" : END");
+  RunToEnd(compiled.e, "DIM A(3) : DIM C$(2) : X = 2 : I = 1 : S$ = \"xy\" : END");
   std::map<int32_t, int> raised;
   const auto watch = [&](const std::string& t, bool numeric) {
     SCOPED_TRACE(t + (numeric ? " (numeric)" : " (string)"));
-    const auto evaluate = [&](TExecute& e, bool compile) {
-      const size_t before = e.VarStack->Count();
-      e.Load(t);
-      const std::shared_ptr<const TCode> code = compile ? CompileExpression(t, numeric) : nullptr;
-      if (compile) {
-        EXPECT_TRUE(code);
-      }
-      std::string value = numeric ? NumberBits(code ? RunNumExpression(e, *code) : EvalNumExpr(e))
-                                  : (code ? RunStrExpression(e, *code) : EvalStrExpr(e));
-      if (e.ErrorCode != 0) value.clear();
-      value += " error " + std::to_string(e.ErrorCode) + " at " + std::to_string(e.ErrorColumn) + " made " +
-               std::to_string(e.VarStack->Count() - before);
-      e.VarStack->Items.resize(before);
-      return value + " token " + e.Token + " asked " + TakeRequests(host);
-    };
-    const std::string expected = evaluate(text.e, false);
+    const std::string expected = Watch(text.e, t, numeric, false);
     ++raised[text.e.ErrorCode];
-    ASSERT_EQ(evaluate(compiled.e, true), expected);
+    ASSERT_EQ(Watch(compiled.e, t, numeric, true), expected);
   };
   for (const char* t : expressions) {
     watch(t, true);
