@@ -5,7 +5,10 @@
 // variables, host requests and effects in the same order. Where reading stops after an error matters only to
 // OR and AND, which read on after a failed operand: an operand that fails at its end (the position where its
 // reading ends without error) is followed by the next operand as usual, while one that stops inside leaves a token
-// there that is neither word, so the loop ends (EarlyStop records where).
+// there that is neither word, so the loop ends (EarlyStop records where). Only where an error step took the word
+// after a string (a ")" or "," missing) can a stop inside meet it: the operands read from there are compiled as a
+// fork of the code, which the command runs when a failure stops there (Fails); so also the scanner's error of an
+// unterminated literal that a failure stops at.
 //
 // An error that the reading meets at a point of the text whatever the values (a token missing or out of place,
 // nesting deeper than MaxEvalDepth, more than MaxIndices indices, an unterminated literal) becomes an error step

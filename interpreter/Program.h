@@ -45,7 +45,7 @@ struct TCommand {
 
   int32_t Code = cmNop;
   std::string Text;
-  mutable std::shared_ptr<const TCode> Compiled;  // nullptr: not compiled (yet, or a text it does not cover)
+  mutable std::shared_ptr<const TCode> Compiled;  // nullptr: not compiled (yet, or memory ran out)
   mutable bool Tried = false;                     // whether it has been compiled
 };
 
