@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,7 +39,10 @@ std::string Outcome(const TExecute& e, int result) {
       if (x == x) std::memcpy(&bits, &x, sizeof bits);
       out += "=" + std::to_string(bits);
     }
-    if (item->Kind == skString) out += "=" + item->Strings[0];
+    // A text as long as FORMAT$ makes them would take the time of the input to copy: its length and hash.
+    if (item->Kind == skString)
+      out += "=" + std::to_string(item->Strings[0].size()) + ":" +
+             std::to_string(std::hash<std::string>{}(item->Strings[0]));
   }
   // The next input's texts may read it.
   return out + " " + e.Token;
