@@ -88,11 +88,6 @@ struct TExecute : TVariables {
 
   TExecute(QWidget* plugin, THostParams params, THostCallback callback);
   ~TExecute();
-
- private:
-  friend struct TExecuteTestPeer;  // tests compare compiled runs with runs where every command is scanned from its text
-  friend int ExecuteCommand(TExecute& context);
-  bool FCompiled = true;
 };
 
 void ResetRunContext(TExecute& context);

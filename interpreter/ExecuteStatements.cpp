@@ -1,4 +1,4 @@
-// ExecuteStatements: the command loop step, its dispatch table and the control-flow commands.
+// ExecuteStatements: the command loop step and the control-flow commands.
 #include "Code.h"
 #include "Execute.h"
 #include "Ticks.h"
@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <iterator>
 #include <string>
-#include <type_traits>
 
 namespace {
 
@@ -66,44 +64,6 @@ void ExecBeep(TExecute& e) {
 // STOP: reported as an error; the next call moves past it.
 void ExecStop(TExecute& e) { SetError(e, erStoppedBySTOP, 1); }
 
-namespace {
-
-// END: ExecuteCommand returns 1 before it gets here.
-void ExecEnd(TExecute&) {}
-
-// A command's handler; for a command with an act, the reading of its list of the shape, then the act.
-template <auto Handler, TShape Shape, auto Act>
-void Handle(TExecute& e) {
-  if constexpr (std::is_null_pointer_v<decltype(Act)>)
-    Handler(e);
-  else
-    ReadAndAct<Act>(e, ShapeLetters(Shape));
-}
-
-// The handlers by code, from cmFirst.
-using THandler = void (*)(TExecute&);
-constexpr THandler Dispatch[] = {
-#define VARNEX_COMMAND_HANDLER(name, code, words, rule, shape, handler, act) Handle<handler, shape, act>,
-    VARNEX_COMMANDS(VARNEX_COMMAND_HANDLER)
-#undef VARNEX_COMMAND_HANDLER
-};
-static_assert(std::size(Dispatch) == CommandCodeCount);
-
-// Runs one command's handler on its loaded text.
-int Dispatched(TExecute& e, const TCommand& command) {
-  const uint32_t slot = static_cast<uint32_t>(command.Code - cmFirst);
-  if (slot >= std::size(Dispatch)) {
-    // Only a program built without the line compiler can hold such a code.
-    SetError(e, erGeneralError, 1);
-    return -1;
-  }
-  if (command.Code == cmEnd) return 1;
-  Dispatch[slot](e);
-  return e.ErrorCode != 0 ? -1 : 0;
-}
-
-}  // namespace
-
 int ExecuteCommand(TExecute& e) {
   TProgram& prog = *e.Prog;
   if (e.DelayUntil != 0) {
@@ -114,24 +74,26 @@ int ExecuteCommand(TExecute& e) {
   if (e.ErrorCode == erStoppedBySTOP) prog.NextCommand();
   const TCommand* command = prog.CurrentCommand();
   if (!command) return 1;
-  if (!command->Tried && e.FCompiled) {
+  if (!command->Tried) {
     command->Compiled = CompileCommand(*command);
     command->Tried = true;
   }
-  if (const TCode* code = e.FCompiled ? command->Compiled.get() : nullptr) {
-    // Compiled code reads no text: the scanner is only cleared. Its errors take column 1, which the clamp of
-    // SetError keeps for any text of two characters or more.
-    e.Cursor = 1;
-    e.ErrorColumn = 0;
-    e.ErrorCode = 0;
-    if (e.Text.size() < 2) e.Text.assign("  ");
-    code->Run(e, *code);
-    if (prog.Unchecked) [[unlikely]] LeaveToken(e, *command);
-    if (code->Ends) return 1;
-    return e.ErrorCode != 0 ? -1 : 0;
+  // Compiled code reads no text: the scanner is only cleared. Its errors take column 1, which the clamp of
+  // SetError keeps for any text of two characters or more.
+  e.Cursor = 1;
+  e.ErrorColumn = 0;
+  e.ErrorCode = 0;
+  if (e.Text.size() < 2) e.Text.assign("  ");
+  const TCode* code = command->Compiled.get();
+  if (!code) [[unlikely]] {
+    // Every text compiles: only memory can have failed it.
+    SetError(e, erNotEnoughMemory, 1);
+    return -1;
   }
-  e.Load(command->Text);
-  return Dispatched(e, *command);
+  code->Run(e, *code);
+  if (prog.Unchecked) [[unlikely]] LeaveToken(e, *command);
+  if (code->Ends) return 1;
+  return e.ErrorCode != 0 ? -1 : 0;
 }
 
 // DIM name [( dim, dim, ... )]

@@ -3,7 +3,7 @@
 // expression, compiled and scanned in contexts kept from one input to the next. Both must leave the same results.
 #include "Code.h"
 #include "Execute.h"
-#include "InterpreterPeers.h"
+#include "ReferenceExecute.h"
 
 #include <QApplication>
 
@@ -62,7 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ReadsTheClock(text)) return 0;
   static TExecute* compiled = new TExecute(nullptr, nullptr, nullptr);
   static TExecute* scanned = new TExecute(nullptr, nullptr, nullptr);
-  TExecuteTestPeer::Compiled(*scanned) = false;
   const struct {
     int32_t Code;
     const char* Prefix;
@@ -82,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       SeedRandom(1);
       const int a = ExecuteCommand(*compiled);
       SeedRandom(1);
-      const int b = ExecuteCommand(*scanned);
+      const int b = ReferenceExecuteCommand(*scanned);
       if (Outcome(*compiled, a) != Outcome(*scanned, b)) std::abort();
     }
   }

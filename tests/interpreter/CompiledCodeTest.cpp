@@ -3,6 +3,7 @@
 #include "Execute.h"
 #include "ExecuteFixture.h"
 #include "InterpreterPeers.h"
+#include "ReferenceExecute.h"
 #include "FixedTicks.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,6 @@ class CompiledRunTest : public testing::Test {
   void CompareBuilt(const std::function<void(TExecute&)>& build, int limit = 400,
                     const std::function<void(TExecute&, int)>& between = {}) {
     TRun plain, compiled;
-    TExecuteTestPeer::Compiled(plain.e) = false;
     build(plain.e);
     build(compiled.e);
     for (int step = 0; step < limit; ++step) {
@@ -113,7 +113,7 @@ class CompiledRunTest : public testing::Test {
         between(plain.e, step);
         between(compiled.e, step);
       }
-      const int a = ExecuteCommand(plain.e);
+      const int a = ReferenceExecuteCommand(plain.e);
       const std::string asked = TakeRequests(host);
       const int b = ExecuteCommand(compiled.e);
       ASSERT_EQ(State(compiled.e, b), State(plain.e, a)) << "step " << step;
@@ -460,12 +460,12 @@ TEST_F(ExecuteFixture, AWarmLoopAllocatesNothing) {
   // Compiled, then scanned from the text.
   for (const bool compiled : {true, false}) {
     SCOPED_TRACE(compiled ? "compiled" : "text");
-    TExecuteTestPeer::Compiled(e) = compiled;
-    for (int i = 0; i < 200; ++i) ASSERT_EQ(Step(), 0);
+    const auto step = [&] { return compiled ? Step() : ReferenceExecuteCommand(e); };
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(step(), 0);
     Allocations = 0;
     CountAllocations = true;
     int result = 0;
-    for (int i = 0; i < 2000 && result == 0; ++i) result = Step();
+    for (int i = 0; i < 2000 && result == 0; ++i) result = step();
     CountAllocations = false;
     EXPECT_EQ(result, 0) << ErrorText(e);
     EXPECT_EQ(Allocations, 0);
