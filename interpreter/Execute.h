@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -195,7 +196,13 @@ inline double CompareValues(int op, double a, double b) {
 }
 
 // Conversions.
-int32_t TruncToInt32(double value);  // toward zero; NaN gives 0, out of range saturates
+// Toward zero; NaN gives 0, out of range saturates. Inline: every index and dimension passes through it.
+inline int32_t TruncToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483648.0) return std::numeric_limits<int32_t>::max();
+  if (value <= -2147483649.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
 int64_t TruncToInt64(double value);  // toward zero; NaN gives 0, out of range saturates
 // The lower 32 bits of the 64-bit truncation, as a signed number.
 int32_t TruncLow32(double value);
@@ -333,8 +340,24 @@ void ExecDim(TExecute& e);
 void ExecFor(TExecute& e);
 // FOR's loop, its values read: starts it, or skips its body.
 void StartLoop(TExecute& e, const std::string& name, double start, double limit, double step);
-// NEXT's move after the step of its loop variable (Tstack::NextFor's result).
-void FinishNext(TExecute& e, int step, uint16_t line, uint16_t command);
+// NEXT's move after the step of its loop variable (Tstack::NextFor's result): back into the loop, past the
+// position of its FOR; on past NEXT; or the stack's error.
+inline void FinishNext(TExecute& e, int step, uint16_t line, uint16_t command) {
+  TProgram& prog = *e.Prog;
+  switch (step) {
+    case 0:
+      prog.LineIndex = line;
+      prog.CommandIndex = command;
+      prog.NextCommand();
+      break;
+    case 1:
+      prog.NextCommand();
+      break;
+    default:
+      e.ErrorCode = e.VarStack->LastError;
+      break;
+  }
+}
 // IF's branch on the value of its condition.
 void BranchIf(TExecute& e, double condition);
 // PRINT's and DISP's Console line, the text evaluated.

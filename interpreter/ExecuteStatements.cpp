@@ -96,31 +96,33 @@ int Dispatched(TExecute& e, const TCommand& command) {
 
 int ExecuteCommand(TExecute& e) {
   TProgram& prog = *e.Prog;
-  if (e.DelayUntil != 0) {
+  if (e.DelayUntil != 0) [[unlikely]] {
     if (DeadlineAhead(e.DelayUntil)) return 0;
     e.DelayUntil = 0;
     prog.NextCommand();
   }
-  if (e.ErrorCode == erStoppedBySTOP) prog.NextCommand();
+  if (e.ErrorCode == erStoppedBySTOP) [[unlikely]] prog.NextCommand();
   const TCommand* command = prog.CurrentCommand();
-  if (!command) return 1;
-  if (!command->Tried && e.FCompiled) {
-    command->Compiled = CompileCommand(*command);
-    command->Tried = true;
+  if (!command) [[unlikely]] return 1;
+  const TCode* code = command->Compiled.get();
+  if (!code || !e.FCompiled) [[unlikely]] {
+    if (e.FCompiled && !command->Tried) {
+      command->Compiled = CompileCommand(*command);
+      command->Tried = true;
+      code = command->Compiled.get();
+    }
+    if (!code || !e.FCompiled) {
+      e.Load(command->Text);
+      return Dispatched(e, *command);
+    }
   }
-  if (const TCode* code = e.FCompiled ? command->Compiled.get() : nullptr) {
-    // Compiled code reads no text: the scanner is only cleared. Its errors take column 1, which the clamp of
-    // SetError keeps for any text of two characters or more.
-    e.Cursor = 1;
-    e.ErrorColumn = 0;
-    e.ErrorCode = 0;
-    if (e.Text.size() < 2) e.Text.assign("  ");
-    code->Run(e, *code);
-    if (code->Ends) return 1;
-    return e.ErrorCode != 0 ? -1 : 0;
-  }
-  e.Load(command->Text);
-  return Dispatched(e, *command);
+  // Compiled code reads no text: the scanner is only cleared. Its errors take column 1, which the clamp of
+  // SetError keeps for any text of two characters or more.
+  e.Cursor = 1;
+  e.ErrorColumn = 0;
+  e.ErrorCode = 0;
+  if (e.Text.size() < 2) [[unlikely]] e.Text.assign("  ");
+  return code->Run(e, *code);
 }
 
 // DIM name [( dim, dim, ... )]
@@ -217,20 +219,6 @@ void ExecNext(TExecute& e) {
   uint16_t command = 0;
   const int step = e.VarStack->NextFor(e.Token, line, command);
   FinishNext(e, step, line, command);
-}
-
-void FinishNext(TExecute& e, int step, uint16_t line, uint16_t command) {
-  switch (step) {
-    case 0:
-      ResumeAfter(*e.Prog, line, command);
-      break;
-    case 1:
-      e.Prog->NextCommand();
-      break;
-    default:
-      e.ErrorCode = e.VarStack->LastError;
-      break;
-  }
 }
 
 // GOTO label
