@@ -770,7 +770,7 @@ std::string Str(const TCode& c, int32_t n, TVariables& v) {
 }
 
 // An expression of a command, run as an entry point of the evaluator: a text that cannot be allocated fails it.
-double RunNum(TVariables& e, const TCode& c, int32_t root) {
+inline double RunNum(TVariables& e, const TCode& c, int32_t root) {
   e.Eval.StopSet = false;
   try {
     return Num(c, root, e);
@@ -791,8 +791,7 @@ std::string RunStr(TVariables& e, const TCode& c, int32_t root) {
 }
 
 // The indices of a target or the dimensions of DIM, as EvalIndexList reads them; the count, or -1 after a failure.
-int32_t RunIndices(TExecute& e, const TCode& c) {
-  if (c.Indices.empty()) return 0;
+[[gnu::noinline]] int32_t ReadIndices(TExecute& e, const TCode& c) {
   if (!e.Indices) e.Indices = std::make_unique<int32_t[]>(MaxIndices);
   for (size_t i = 0; i < c.Indices.size(); ++i) {
     // The last entry may be the error step of a list too long, one beyond MaxIndices.
@@ -802,6 +801,8 @@ int32_t RunIndices(TExecute& e, const TCode& c) {
   }
   return static_cast<int32_t>(c.Indices.size());
 }
+
+inline int32_t RunIndices(TExecute& e, const TCode& c) { return c.Indices.empty() ? 0 : ReadIndices(e, c); }
 
 // ---- the commands ----
 

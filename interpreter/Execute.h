@@ -237,7 +237,13 @@ double FuncEof(TVariables& v);
 // The values of the numeric and string words from their evaluated arguments: those of one numeric argument
 // take the 0 of a failed argument with the error recorded, the others only arguments read without error.
 double SqrOf(TVariables& v, double n);
-double SqrtOf(TVariables& v, double n);
+// SQRT ( n )
+inline double SqrtOf(TVariables& v, double n) {
+  if (v.ErrorCode != 0) return 0;
+  if (n >= 0) return std::sqrt(n);
+  SetError(v, erSqrtNegative, 1);
+  return 0;
+}
 double AbsOf(TVariables& v, double n);
 double ValOf(TVariables& v, const std::string& s);
 double AscOf(TVariables& v, const std::string& s);
@@ -246,11 +252,12 @@ double PowOf(TVariables& v, double base, double exponent);
 double ExpOf(TVariables& v, double n);
 double LogOf(TVariables& v, double n);
 double LnOf(TVariables& v, double n);
-double SinOf(TVariables& v, double n);
-double CosOf(TVariables& v, double n);
-double TanOf(TVariables& v, double n);
-double TruncOf(TVariables& v, double n);
-double ArcTanOf(TVariables& v, double n);
+inline double SinOf(TVariables&, double n) { return std::sin(n); }
+inline double CosOf(TVariables&, double n) { return std::cos(n); }
+inline double TanOf(TVariables&, double n) { return std::tan(n); }
+// TRUNC ( n ): toward minus infinity.
+inline double TruncOf(TVariables&, double n) { return std::floor(n); }
+inline double ArcTanOf(TVariables&, double n) { return std::atan(n); }
 double ArcSinOf(TVariables& v, double n);
 double ArcCosOf(TVariables& v, double n);
 std::string StrOf(TVariables& v, double n);

@@ -94,34 +94,59 @@ int Dispatched(TExecute& e, const TCommand& command) {
 
 }  // namespace
 
-int ExecuteCommand(TExecute& e) {
+namespace {
+
+// The step before a command's code runs, in full: a pending DELAY, the step past STOP, the end of the program, a
+// command compiled at its first run or run from its text, a scanner text to widen. The code to run, or nullptr
+// with the step's result.
+[[gnu::noinline]] const TCode* PrepareStep(TExecute& e, bool compiled, int& result) {
   TProgram& prog = *e.Prog;
-  if (e.DelayUntil != 0) [[unlikely]] {
-    if (DeadlineAhead(e.DelayUntil)) return 0;
+  if (e.DelayUntil != 0) {
+    if (DeadlineAhead(e.DelayUntil)) {
+      result = 0;
+      return nullptr;
+    }
     e.DelayUntil = 0;
     prog.NextCommand();
   }
-  if (e.ErrorCode == erStoppedBySTOP) [[unlikely]] prog.NextCommand();
+  if (e.ErrorCode == erStoppedBySTOP) prog.NextCommand();
   const TCommand* command = prog.CurrentCommand();
-  if (!command) [[unlikely]] return 1;
-  const TCode* code = command->Compiled.get();
-  if (!code || !e.FCompiled) [[unlikely]] {
-    if (e.FCompiled && !command->Tried) {
-      command->Compiled = CompileCommand(*command);
-      command->Tried = true;
-      code = command->Compiled.get();
-    }
-    if (!code || !e.FCompiled) {
-      e.Load(command->Text);
-      return Dispatched(e, *command);
-    }
+  if (!command) {
+    result = 1;
+    return nullptr;
+  }
+  if (!command->Tried && compiled) {
+    command->Compiled = CompileCommand(*command);
+    command->Tried = true;
+  }
+  const TCode* code = compiled ? command->Compiled.get() : nullptr;
+  if (!code) {
+    e.Load(command->Text);
+    result = Dispatched(e, *command);
+    return nullptr;
   }
   // Compiled code reads no text: the scanner is only cleared. Its errors take column 1, which the clamp of
   // SetError keeps for any text of two characters or more.
+  if (e.Text.size() < 2) e.Text.assign("  ");
+  return code;
+}
+
+}  // namespace
+
+int ExecuteCommand(TExecute& e) {
+  // Most steps run compiled code with nothing before it to see to.
+  const TProgram& prog = *e.Prog;
+  const TCommand* command = prog.CurrentCommand();
+  const TCode* code = command ? command->Compiled.get() : nullptr;
+  if (!code || !e.FCompiled || e.DelayUntil != 0 || e.ErrorCode == erStoppedBySTOP || e.Text.size() < 2)
+      [[unlikely]] {
+    int result = 0;
+    code = PrepareStep(e, e.FCompiled, result);
+    if (!code) return result;
+  }
   e.Cursor = 1;
   e.ErrorColumn = 0;
   e.ErrorCode = 0;
-  if (e.Text.size() < 2) [[unlikely]] e.Text.assign("  ");
   return code->Run(e, *code);
 }
 

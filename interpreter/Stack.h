@@ -174,7 +174,7 @@ class TstackItems {
   static uint64_t NewGeneration();
   void Changed();
   // Room for one more item in FItems and FHidden; may throw std::bad_alloc.
-  void ReserveOne() {
+  [[gnu::always_inline]] void ReserveOne() {
     if (FItems.size() == FItems.capacity()) [[unlikely]] FItems.reserve(FItems.empty() ? 16 : 2 * FItems.size());
     if (FHidden.size() == FHidden.capacity()) [[unlikely]] FHidden.reserve(FItems.capacity());
   }
