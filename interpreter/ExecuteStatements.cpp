@@ -94,33 +94,60 @@ int Dispatched(TExecute& e, const TCommand& command) {
 
 }  // namespace
 
-int ExecuteCommand(TExecute& e) {
+namespace {
+
+// The step before a command's code runs, in full: a pending DELAY, the step past STOP, the end of the program, a
+// command compiled at its first run or run from its text, a scanner text to widen. The code to run, or nullptr
+// with the step's result.
+[[gnu::noinline]] const TCode* PrepareStep(TExecute& e, bool compiled, int& result) {
   TProgram& prog = *e.Prog;
   if (e.DelayUntil != 0) {
-    if (DeadlineAhead(e.DelayUntil)) return 0;
+    if (DeadlineAhead(e.DelayUntil)) {
+      result = 0;
+      return nullptr;
+    }
     e.DelayUntil = 0;
     prog.NextCommand();
   }
   if (e.ErrorCode == erStoppedBySTOP) prog.NextCommand();
   const TCommand* command = prog.CurrentCommand();
-  if (!command) return 1;
-  if (!command->Tried && e.FCompiled) {
+  if (!command) {
+    result = 1;
+    return nullptr;
+  }
+  if (!command->Tried && compiled) {
     command->Compiled = CompileCommand(*command);
     command->Tried = true;
   }
-  if (const TCode* code = e.FCompiled ? command->Compiled.get() : nullptr) {
-    // Compiled code reads no text: the scanner is only cleared. Its errors take column 1, which the clamp of
-    // SetError keeps for any text of two characters or more.
-    e.Cursor = 1;
-    e.ErrorColumn = 0;
-    e.ErrorCode = 0;
-    if (e.Text.size() < 2) e.Text.assign("  ");
-    code->Run(e, *code);
-    if (code->Ends) return 1;
-    return e.ErrorCode != 0 ? -1 : 0;
+  const TCode* code = compiled ? command->Compiled.get() : nullptr;
+  if (!code) {
+    e.Load(command->Text);
+    result = Dispatched(e, *command);
+    return nullptr;
   }
-  e.Load(command->Text);
-  return Dispatched(e, *command);
+  // Compiled code reads no text: the scanner is only cleared. Its errors take column 1, which the clamp of
+  // SetError keeps for any text of two characters or more.
+  if (e.Text.size() < 2) e.Text.assign("  ");
+  return code;
+}
+
+}  // namespace
+
+int ExecuteCommand(TExecute& e) {
+  // Most steps run compiled code with nothing before it to see to.
+  const TProgram& prog = *e.Prog;
+  const TCommand* command = prog.CurrentCommand();
+  const TCode* code = command ? command->Compiled.get() : nullptr;
+  if (!code || !e.FCompiled || e.DelayUntil != 0 || e.ErrorCode == erStoppedBySTOP || e.Text.size() < 2)
+      [[unlikely]] {
+    int result = 0;
+    code = PrepareStep(e, e.FCompiled, result);
+    if (!code) return result;
+  }
+  e.Cursor = 1;
+  e.ErrorColumn = 0;
+  e.ErrorCode = 0;
+  return code->Run(e, *code);
 }
 
 // DIM name [( dim, dim, ... )]
@@ -217,20 +244,6 @@ void ExecNext(TExecute& e) {
   uint16_t command = 0;
   const int step = e.VarStack->NextFor(e.Token, line, command);
   FinishNext(e, step, line, command);
-}
-
-void FinishNext(TExecute& e, int step, uint16_t line, uint16_t command) {
-  switch (step) {
-    case 0:
-      ResumeAfter(*e.Prog, line, command);
-      break;
-    case 1:
-      e.Prog->NextCommand();
-      break;
-    default:
-      e.ErrorCode = e.VarStack->LastError;
-      break;
-  }
 }
 
 // GOTO label
