@@ -537,56 +537,26 @@ void RaiseAfter(const TCode& c, int32_t n, TVariables& v) {
   if (node.Symbol != erNone) RaiseStep(c, n, v);
 }
 
-// The indices of an element, read as IndexList reads them; false when one failed (the read stops there).
-bool Indices(const TCode& c, const TNode& node, TVariables& v, int32_t* indices) {
-  const TKid* kids = KidsOf(c, node);
-  for (uint32_t i = 0; i < node.Count; ++i) {
-    const double x = Num(c, kids[i].Node, v);
-    indices[i] = TruncToInt32(x);
-    if (v.ErrorCode != 0) {
-      EarlyStop(v, c, kids[i].Node);
-      return false;
-    }
+// The element of the symbol's newest variable, when it exists with these dimensions and the indices are in range;
+// else nullptr, and the stack's own lookup by name gives the value or the error. The item is looked up only when
+// the stack's generation has changed since generation and item were set.
+inline TstackItem* FoundElement(Tstack& stack, int32_t symbol, uint64_t& generation, TstackItem*& cached,
+                                uint32_t count, const int32_t* indices, int64_t& element) {
+  TstackItem* item = stack.Items.Sighted(symbol, generation, cached);
+  if (!item || item->DimCount != count) return nullptr;
+  if (count == 0) {
+    element = 0;
+    return item;
   }
-  return true;
-}
-
-// The element of the newest variable of the symbol, when it exists with these dimensions and the indices are in
-// range; else nullptr, and the stack's own lookup by name gives the value or the error.
-inline TstackItem* FoundElement(Tstack& stack, int32_t symbol, uint32_t count, const int32_t* indices,
-                                int64_t& element) {
-  const size_t position = stack.Items.NewestSymbol(symbol);
-  if (position == TstackItems::None) return nullptr;
-  TstackItem* item = stack.Items[position].get();
-  if (item->DimCount != count) return nullptr;
   for (uint32_t i = 0; i < count; ++i)
     if (static_cast<uint32_t>(indices[i]) >= item->Dims[i]) return nullptr;
-  element = count == 0 ? 0 : Tstack::FlatIndex(count, indices, item->Dims.get());
+  element = Tstack::FlatIndex(count, indices, item->Dims.get());
   return item;
 }
 
-double ReadNumber(const TCode& c, const TNode& node, TVariables& v, uint32_t count, const int32_t* indices) {
+[[gnu::noinline]] double LookUpNumber(const TCode& c, const TNode& node, TVariables& v, uint32_t count,
+                                      const int32_t* indices) {
   Tstack& stack = *v.VarStack;
-  int64_t element = 0;
-  if (count == 0) {
-    if (node.Generation == stack.Items.Generation()) {
-      stack.LastError = 0;
-      return node.Item->Numbers[0];
-    }
-    const size_t position = stack.Items.NewestSymbol(node.Symbol);
-    if (position != TstackItems::None) {
-      TstackItem& item = *stack.Items[position];
-      if (item.DimCount == 0) {
-        node.Generation = stack.Items.Generation();
-        node.Item = &item;
-        stack.LastError = 0;
-        return item.Numbers[0];
-      }
-    }
-  } else if (TstackItem* item = FoundElement(stack, node.Symbol, count, indices, element)) {
-    stack.LastError = 0;
-    return item->Numbers[element];
-  }
   double value = 0;
   if (!stack.GetNumVar(c.Texts[static_cast<size_t>(node.Text)], count, indices, value)) {
     // A stack error keeps no column, so a later error of the same command replaces it.
@@ -596,10 +566,20 @@ double ReadNumber(const TCode& c, const TNode& node, TVariables& v, uint32_t cou
   return value;
 }
 
+inline double ReadNumber(const TCode& c, const TNode& node, TVariables& v, uint32_t count, const int32_t* indices) {
+  Tstack& stack = *v.VarStack;
+  int64_t element = 0;
+  if (TstackItem* item = FoundElement(stack, node.Symbol, node.Generation, node.Item, count, indices, element)) {
+    stack.LastError = 0;
+    return item->Numbers[element];
+  }
+  return LookUpNumber(c, node, v, count, indices);
+}
+
 std::string ReadText(const TCode& c, const TNode& node, TVariables& v, uint32_t count, const int32_t* indices) {
   Tstack& stack = *v.VarStack;
   int64_t element = 0;
-  if (TstackItem* item = FoundElement(stack, node.Symbol, count, indices, element)) {
+  if (TstackItem* item = FoundElement(stack, node.Symbol, node.Generation, node.Item, count, indices, element)) {
     stack.LastError = 0;
     return item->Strings[element];
   }
@@ -609,6 +589,28 @@ std::string ReadText(const TCode& c, const TNode& node, TVariables& v, uint32_t 
     return {};
   }
   return value;
+}
+
+// An operand of a level: a variable or a number is read in place, anything else through Num.
+inline double Operand(const TCode& c, int32_t n, TVariables& v) {
+  const TNode& node = NodeAt(c, n);
+  if (node.Op == opNumVar) return ReadNumber(c, node, v, 0, nullptr);
+  if (node.Op == opNumber) return node.Number;
+  return Num(c, n, v);
+}
+
+// The indices of an element, read as IndexList reads them; false when one failed (the read stops there).
+bool Indices(const TCode& c, const TNode& node, TVariables& v, int32_t* indices) {
+  const TKid* kids = KidsOf(c, node);
+  for (uint32_t i = 0; i < node.Count; ++i) {
+    const double x = Operand(c, kids[i].Node, v);
+    indices[i] = TruncToInt32(x);
+    if (v.ErrorCode != 0) {
+      EarlyStop(v, c, kids[i].Node);
+      return false;
+    }
+  }
+  return true;
 }
 
 // The arguments of a list reader, in order; false at the first that fails.
@@ -630,7 +632,7 @@ bool ListArguments(const TCode& c, const TNode& node, TVariables& v, std::string
 // "(" numeric ")": the value, or 0 after a failure.
 inline double NumArgument(const TCode& c, const TNode& node, TVariables& v) {
   const int32_t arg = KidsOf(c, node)[0].Node;
-  const double x = Num(c, arg, v);
+  const double x = Operand(c, arg, v);
   if (v.ErrorCode == 0) return x;
   EarlyStop(v, c, arg);
   return 0;
@@ -645,21 +647,9 @@ inline bool StrArgument(const TCode& c, const TNode& node, TVariables& v, std::s
   return false;
 }
 
-double NumWord(const TCode& c, const TNode& node, TVariables& v) {
+// The numeric words of text or list arguments.
+[[gnu::noinline]] double NumWordOfList(const TCode& c, const TNode& node, TVariables& v) {
   switch (node.Word) {
-    case nwSqr: return SqrOf(v, NumArgument(c, node, v));
-    case nwSqrt: return SqrtOf(v, NumArgument(c, node, v));
-    case nwAbs: return AbsOf(v, NumArgument(c, node, v));
-    case nwExp: return ExpOf(v, NumArgument(c, node, v));
-    case nwLog: return LogOf(v, NumArgument(c, node, v));
-    case nwLn: return LnOf(v, NumArgument(c, node, v));
-    case nwSin: return SinOf(v, NumArgument(c, node, v));
-    case nwCos: return CosOf(v, NumArgument(c, node, v));
-    case nwTan: return TanOf(v, NumArgument(c, node, v));
-    case nwTrunc: return TruncOf(v, NumArgument(c, node, v));
-    case nwArcTan: return ArcTanOf(v, NumArgument(c, node, v));
-    case nwArcSin: return ArcSinOf(v, NumArgument(c, node, v));
-    case nwArcCos: return ArcCosOf(v, NumArgument(c, node, v));
     case nwVal:
     case nwLength:
     case nwAsc:
@@ -670,8 +660,6 @@ double NumWord(const TCode& c, const TNode& node, TVariables& v) {
       if (node.Word == nwEof) return EofOf(v, s);
       return node.Word == nwVal ? ValOf(v, s) : AscOf(v, s);
     }
-    case nwRnd: return NextRandom();
-    case nwPi: return 3.141592653589793;
     case nwComp: {
       std::string texts[2];
       if (!ListArguments(c, node, v, texts, nullptr)) return 0;
@@ -689,6 +677,27 @@ double NumWord(const TCode& c, const TNode& node, TVariables& v) {
       return PointOf(v, texts[0], numbers[1], numbers[2]);
     }
     default: return 0;
+  }
+}
+
+[[gnu::noinline]] double NumWord(const TCode& c, const TNode& node, TVariables& v) {
+  switch (node.Word) {
+    case nwSqr: return SqrOf(v, NumArgument(c, node, v));
+    case nwSqrt: return SqrtOf(v, NumArgument(c, node, v));
+    case nwAbs: return AbsOf(v, NumArgument(c, node, v));
+    case nwExp: return ExpOf(v, NumArgument(c, node, v));
+    case nwLog: return LogOf(v, NumArgument(c, node, v));
+    case nwLn: return LnOf(v, NumArgument(c, node, v));
+    case nwSin: return SinOf(v, NumArgument(c, node, v));
+    case nwCos: return CosOf(v, NumArgument(c, node, v));
+    case nwTan: return TanOf(v, NumArgument(c, node, v));
+    case nwTrunc: return TruncOf(v, NumArgument(c, node, v));
+    case nwArcTan: return ArcTanOf(v, NumArgument(c, node, v));
+    case nwArcSin: return ArcSinOf(v, NumArgument(c, node, v));
+    case nwArcCos: return ArcCosOf(v, NumArgument(c, node, v));
+    case nwRnd: return NextRandom();
+    case nwPi: return 3.141592653589793;
+    default: return NumWordOfList(c, node, v);
   }
 }
 
@@ -749,7 +758,7 @@ template <typename T>
 // OR and AND: every operand is evaluated, also after a failed one, unless the failure stopped the reading
 // inside the operand.
 template <bool IsOr>
-double Logic(const TCode& c, const TNode& node, TVariables& v) {
+[[gnu::noinline]] double Logic(const TCode& c, const TNode& node, TVariables& v) {
   const TKid* kids = KidsOf(c, node);
   double x = Num(c, kids[0].Node, v);
   for (uint32_t i = 1; i < node.Count; ++i) {
@@ -763,88 +772,107 @@ double Logic(const TCode& c, const TNode& node, TVariables& v) {
   return x;
 }
 
+// The levels of Num, each a function of its own so that Num keeps no frame and tail-calls them.
+[[gnu::noinline]] double NumElement(const TCode& c, const TNode& node, TVariables& v) {
+  int32_t small[8];
+  std::unique_ptr<int32_t[]> large;
+  int32_t* indices = small;
+  if (node.Count > 8) indices = (large = std::make_unique<int32_t[]>(node.Count)).get();
+  if (!Indices(c, node, v, indices)) return 0;
+  return ReadNumber(c, node, v, node.Count, indices);
+}
+
+[[gnu::noinline]] double ReceiverNumber(const TCode& c, const TNode& node, TVariables& v) {
+  double value = 0;
+  ReadReceiverNumber(v, c.Texts[static_cast<size_t>(node.Text)], value);
+  return value;
+}
+
+[[gnu::noinline]] double Paren(const TCode& c, const TNode& node, TVariables& v) {
+  const int32_t inner = KidsOf(c, node)[0].Node;
+  const double x = Num(c, inner, v);
+  if (v.ErrorCode == 0) return x;
+  EarlyStop(v, c, inner);
+  return 0;
+}
+
+[[gnu::noinline]] double Sum(const TCode& c, const TNode& node, TVariables& v) {
+  const TKid* kids = KidsOf(c, node);
+  double sum = 0;
+  for (uint32_t i = 0; i < node.Count; ++i) {
+    const TKid& kid = kids[i];
+    const double p = Operand(c, kid.Node, v);
+    if (v.ErrorCode != 0) {
+      EarlyStop(v, c, kid.Node);
+      return 0;
+    }
+    // A bare factor: the magnitude test of 1 * p.
+    if ((kid.Op & BareFactor) && !(std::fabs(p) < SafeHigh) && Magnitude(p) > 300) {
+      SetError(v, erFloatingPointOverflow, 1);
+      EarlyStop(v, c, kid.Node);
+      return 0;
+    }
+    sum = (kid.Op & 0xFF) == '+' ? sum + p : sum - p;
+    if (IsOverflow(sum)) {
+      SetError(v, erFloatingPointOverflow, 1);
+      EarlyStop(v, c, kids[i].Node);
+      return 0;
+    }
+  }
+  return sum;
+}
+
+[[gnu::noinline]] double Product(const TCode& c, const TNode& node, TVariables& v) {
+  const TKid* kids = KidsOf(c, node);
+  double r = 1;
+  for (uint32_t i = 0; i < node.Count; ++i) {
+    const double b = Operand(c, kids[i].Node, v);
+    if (v.ErrorCode != 0 || !MultiplyStep(v, kids[i].Op, r, b)) {
+      EarlyStop(v, c, kids[i].Node);
+      return 0;
+    }
+  }
+  return r;
+}
+
+[[gnu::noinline]] double Compare(const TCode& c, const TNode& node, TVariables& v) {
+  const TKid* kids = KidsOf(c, node);
+  const double a = Operand(c, kids[0].Node, v);
+  if (v.ErrorCode != 0) {
+    EarlyStop(v, c, kids[0].Node);
+    return 0;
+  }
+  const double b = Operand(c, kids[1].Node, v);
+  if (v.ErrorCode != 0) {
+    EarlyStop(v, c, kids[1].Node);
+    return 0;
+  }
+  return CompareValues(kids[0].Op, a, b);
+}
+
+[[gnu::noinline]] double NotOf(const TCode& c, const TNode& node, TVariables& v) {
+  return Num(c, KidsOf(c, node)[0].Node, v) == 0 ? 1 : 0;
+}
+
+[[gnu::noinline]] double FailNum(const TCode& c, int32_t n, TVariables& v) {
+  RaiseStep(c, n, v);
+  return 0;
+}
+
 double Num(const TCode& c, int32_t n, TVariables& v) {
   const TNode& node = NodeAt(c, n);
   switch (node.Op) {
     case opNumber: return node.Number;
     case opNumVar: return ReadNumber(c, node, v, 0, nullptr);
-    case opNumElem: {
-      int32_t small[8];
-      std::unique_ptr<int32_t[]> large;
-      int32_t* indices = small;
-      if (node.Count > 8) indices = (large = std::make_unique<int32_t[]>(node.Count)).get();
-      if (!Indices(c, node, v, indices)) return 0;
-      return ReadNumber(c, node, v, node.Count, indices);
-    }
-    case opReceiverNumber: {
-      double value = 0;
-      ReadReceiverNumber(v, c.Texts[static_cast<size_t>(node.Text)], value);
-      return value;
-    }
+    case opNumElem: return NumElement(c, node, v);
+    case opReceiverNumber: return ReceiverNumber(c, node, v);
     case opNumWord: return NumWord(c, node, v);
-    case opParen: {
-      const int32_t inner = KidsOf(c, node)[0].Node;
-      const double x = Num(c, inner, v);
-      if (v.ErrorCode == 0) return x;
-      EarlyStop(v, c, inner);
-      return 0;
-    }
-    case opSum: {
-      const TKid* kids = KidsOf(c, node);
-      double sum = 0;
-      for (uint32_t i = 0; i < node.Count; ++i) {
-        const TKid& kid = kids[i];
-        const TNode& term = NodeAt(c, kid.Node);
-        double p;
-        if (term.Op == opNumVar) p = ReadNumber(c, term, v, 0, nullptr);
-        else if (term.Op == opNumber) p = term.Number;
-        else p = Num(c, kid.Node, v);
-        if (v.ErrorCode != 0) {
-          EarlyStop(v, c, kid.Node);
-          return 0;
-        }
-        // A bare factor: the magnitude test of 1 * p.
-        if ((kid.Op & BareFactor) && !(std::fabs(p) < SafeHigh) && Magnitude(p) > 300) {
-          SetError(v, erFloatingPointOverflow, 1);
-          EarlyStop(v, c, kid.Node);
-          return 0;
-        }
-        sum = (kid.Op & 0xFF) == '+' ? sum + p : sum - p;
-        if (IsOverflow(sum)) {
-          SetError(v, erFloatingPointOverflow, 1);
-          EarlyStop(v, c, kids[i].Node);
-          return 0;
-        }
-      }
-      return sum;
-    }
-    case opProduct: {
-      const TKid* kids = KidsOf(c, node);
-      double r = 1;
-      for (uint32_t i = 0; i < node.Count; ++i) {
-        const double b = Num(c, kids[i].Node, v);
-        if (v.ErrorCode != 0 || !MultiplyStep(v, kids[i].Op, r, b)) {
-          EarlyStop(v, c, kids[i].Node);
-          return 0;
-        }
-      }
-      return r;
-    }
-    case opCompare: {
-      const TKid* kids = KidsOf(c, node);
-      const double a = Num(c, kids[0].Node, v);
-      if (v.ErrorCode != 0) {
-        EarlyStop(v, c, kids[0].Node);
-        return 0;
-      }
-      const double b = Num(c, kids[1].Node, v);
-      if (v.ErrorCode != 0) {
-        EarlyStop(v, c, kids[1].Node);
-        return 0;
-      }
-      return CompareValues(kids[0].Op, a, b);
-    }
-    case opNot: return Num(c, KidsOf(c, node)[0].Node, v) == 0 ? 1 : 0;
+    case opParen: return Paren(c, node, v);
+    case opSum: return Sum(c, node, v);
+    case opProduct: return Product(c, node, v);
+    case opCompare: return Compare(c, node, v);
+    case opNot: return NotOf(c, node, v);
+    case opFail: return FailNum(c, n, v);
     case opAnd: return Logic<false>(c, node, v);
     case opOr: return Logic<true>(c, node, v);
     default: return Unchecked<double>(c, n, v);
@@ -939,7 +967,7 @@ inline bool Fails(TVariables& e, const TCode& c, int32_t root) {
 }
 
 // An expression of a command, run as an entry point of the evaluator: a text that cannot be allocated fails it.
-double RunNum(TVariables& e, const TCode& c, int32_t root) {
+inline double RunNum(TVariables& e, const TCode& c, int32_t root) {
   e.Eval.StopSet = false;
   try {
     return Num(c, root, e);
@@ -960,8 +988,7 @@ std::string RunStr(TVariables& e, const TCode& c, int32_t root) {
 }
 
 // The indices of a target or the dimensions of DIM, as EvalIndexList reads them; the count, or -1 after a failure.
-int32_t RunIndices(TExecute& e, const TCode& c) {
-  if (c.Indices.empty()) return 0;
+[[gnu::noinline]] int32_t ReadIndices(TExecute& e, const TCode& c) {
   if (!e.Indices) e.Indices = std::make_unique<int32_t[]>(MaxIndices);
   for (size_t i = 0; i < c.Indices.size(); ++i) {
     // The last entry may be the error step of a list too long, one beyond MaxIndices.
@@ -972,62 +999,61 @@ int32_t RunIndices(TExecute& e, const TCode& c) {
   return static_cast<int32_t>(c.Indices.size());
 }
 
+inline int32_t RunIndices(TExecute& e, const TCode& c) { return c.Indices.empty() ? 0 : ReadIndices(e, c); }
+
 // ---- the commands ----
+
+// What a command's code returns, as ExecuteCommand does: 0 done (or waiting), -1 failed with ErrorCode.
+inline int Result(const TExecute& e) { return e.ErrorCode != 0 ? -1 : 0; }
 
 const std::string& NameOf(const TCode& c) { return c.Texts[static_cast<size_t>(c.Name)]; }
 
 // [LET] target[[index, ...]] = value
-void RunLet(TExecute& e, const TCode& c) {
+int RunLet(TExecute& e, const TCode& c) {
   const int32_t count = RunIndices(e, c);
-  if (count < 0) return;
+  if (count < 0) return Result(e);
   const uint32_t n = static_cast<uint32_t>(count);
   const int32_t* indices = count ? e.Indices.get() : nullptr;
   Tstack& stack = *e.VarStack;
   if (c.Kind == tkIdent) {
     const double value = RunNum(e, c, c.Expr[0]);
-    if (Fails(e, c, c.Expr[0])) return;
+    if (Fails(e, c, c.Expr[0])) return -1;
     if (c.Receiver) {
       SetReceiverNumber(e, NameOf(c), value);
-    } else if (n == 0 && c.TargetGeneration == stack.Items.Generation()) {
-      c.TargetItem->Numbers[0] = value;
-      stack.LastError = 0;
     } else {
       int64_t element = 0;
-      if (TstackItem* item = FoundElement(stack, c.Symbol, n, indices, element)) {
+      if (TstackItem* item = FoundElement(stack, c.Symbol, c.Target.Generation, c.Target.Item, n, indices, element)) {
         item->Numbers[element] = value;
         stack.LastError = 0;
-        if (n == 0) {
-          c.TargetGeneration = stack.Items.Generation();
-          c.TargetItem = item;
-        }
       } else if (!stack.SetNumVar(NameOf(c), n, indices, value)) {
         e.ErrorCode = stack.LastError;
-        return;
+        return Result(e);
       }
     }
   } else {
     const std::string value = RunStr(e, c, c.Expr[0]);
-    if (Fails(e, c, c.Expr[0])) return;
+    if (Fails(e, c, c.Expr[0])) return -1;
     if (c.Receiver) {
       SetReceiverText(e, NameOf(c), value);
     } else {
       int64_t element = 0;
-      if (TstackItem* item = FoundElement(stack, c.Symbol, n, indices, element)) {
+      if (TstackItem* item = FoundElement(stack, c.Symbol, c.Target.Generation, c.Target.Item, n, indices, element)) {
         try {
           item->Strings[element].assign(value);
           stack.LastError = 0;
         } catch (const std::bad_alloc&) {
           stack.LastError = erNotEnoughMemory;
           e.ErrorCode = stack.LastError;
-          return;
+          return Result(e);
         }
       } else if (!stack.SetStrVar(NameOf(c), n, indices, value)) {
         e.ErrorCode = stack.LastError;
-        return;
+        return Result(e);
       }
     }
   }
   if (e.ErrorCode == 0) e.Prog->NextCommand();
+  return Result(e);
 }
 
 // The target of LET: name [ "[" index-list "]" ] "=" value. A target that is no name has its indices read and
@@ -1064,9 +1090,10 @@ void CompileLet(TCompiler& k, TCode& c) {
 }
 
 // A command that fails before it does anything: its error step.
-void RunFailed(TExecute& e, const TCode& c) {
+int RunFailed(TExecute& e, const TCode& c) {
   RunNum(e, c, c.Expr[0]);
   Fails(e, c, c.Expr[0]);
+  return Result(e);
 }
 
 // The error of an unterminated literal whose read the command makes before it acts.
@@ -1080,17 +1107,18 @@ inline void RaiseFirst(TExecute& e, const TCode& c) {
 }
 
 // FOR name = start TO limit [STEP step]
-void RunFor(TExecute& e, const TCode& c) {
+int RunFor(TExecute& e, const TCode& c) {
   const double start = RunNum(e, c, c.Expr[0]);
-  if (Fails(e, c, c.Expr[0])) return;
+  if (Fails(e, c, c.Expr[0])) return -1;
   const double limit = RunNum(e, c, c.Expr[1]);
-  if (Fails(e, c, c.Expr[1])) return;
+  if (Fails(e, c, c.Expr[1])) return -1;
   double step = 1.0;
   if (c.Expr[2] >= 0) {
     step = RunNum(e, c, c.Expr[2]);
-    if (Fails(e, c, c.Expr[2])) return;
+    if (Fails(e, c, c.Expr[2])) return -1;
   }
   StartLoop(e, NameOf(c), start, limit, step);
+  return Result(e);
 }
 
 void CompileFor(TCompiler& k, TCode& c) {
@@ -1116,11 +1144,12 @@ void CompileFor(TCompiler& k, TCode& c) {
 }
 
 // NEXT name
-void RunNext(TExecute& e, const TCode& c) {
+int RunNext(TExecute& e, const TCode& c) {
   uint16_t line = 0;
   uint16_t command = 0;
-  const int step = e.VarStack->NextForSymbol(c.Symbol, line, command);
+  const int step = e.VarStack->NextForSymbol(c.Symbol, c.Target, line, command);
   FinishNext(e, step, line, command);
+  return Result(e);
 }
 
 void CompileNext(TCompiler& k, TCode& c) {
@@ -1135,62 +1164,65 @@ void CompileNext(TCompiler& k, TCode& c) {
 }
 
 // The label of a jump: searched from the program's first command once for each version of the program.
-void Jump(TExecute& e, const TCode& c, uint16_t line, uint16_t command) {
-  TProgram& prog = *e.Prog;
-  if (c.Generation != prog.Generation) {
-    c.Found = false;
-    const std::string& label = NameOf(c);
-    for (size_t l = 0; l < prog.Lines.size() && !c.Found; ++l) {
-      const std::vector<TCommand>& commands = prog.Lines[l].Commands;
-      for (size_t i = 0; i < commands.size(); ++i) {
-        if (commands[i].Code == cmLabel && commands[i].Text == label) {
-          c.Found = true;
-          c.Line = static_cast<uint16_t>(l);
-          c.Command = static_cast<uint16_t>(i);
-          break;
-        }
+[[gnu::noinline]] void FindLabel(const TProgram& prog, const TCode& c) {
+  c.Found = false;
+  const std::string& label = NameOf(c);
+  for (size_t l = 0; l < prog.Lines.size() && !c.Found; ++l) {
+    const std::vector<TCommand>& commands = prog.Lines[l].Commands;
+    for (size_t i = 0; i < commands.size(); ++i) {
+      if (commands[i].Code == cmLabel && commands[i].Text == label) {
+        c.Found = true;
+        c.Line = static_cast<uint16_t>(l);
+        c.Command = static_cast<uint16_t>(i);
+        break;
       }
     }
-    c.Generation = prog.Generation;
   }
-  if (!c.Found) {
+  c.Generation = prog.Generation;
+}
+
+inline int Jump(TExecute& e, const TCode& c, uint16_t line, uint16_t command) {
+  TProgram& prog = *e.Prog;
+  if (c.Generation != prog.Generation) [[unlikely]] FindLabel(prog, c);
+  if (!c.Found) [[unlikely]] {
     prog.LineIndex = line;
     prog.CommandIndex = command;
     SetError(e, erUnknownLabel, 1);
-    return;
+    return Result(e);
   }
   prog.LineIndex = c.Line;
   prog.CommandIndex = c.Command;
+  return 0;
 }
 
 // GOTO label
-void RunGoto(TExecute& e, const TCode& c) { Jump(e, c, e.Prog->LineIndex, e.Prog->CommandIndex); }
+int RunGoto(TExecute& e, const TCode& c) { return Jump(e, c, e.Prog->LineIndex, e.Prog->CommandIndex); }
 
 // GOSUB label: the frame is pushed before the label is searched, and stays when it is not found.
-void RunGosub(TExecute& e, const TCode& c) {
+int RunGosub(TExecute& e, const TCode& c) {
   const uint16_t line = e.Prog->LineIndex;
   const uint16_t command = e.Prog->CommandIndex;
   if (!e.VarStack->PushGosub(line, command)) {
     e.ErrorCode = e.VarStack->LastError;
-    return;
+    return Result(e);
   }
-  Jump(e, c, line, command);
+  return Jump(e, c, line, command);
 }
 
 // A jump that no line compiler has checked: its read of the label may have raised the scanner's error, and its
 // label may be the context's Token, searched at every run.
 template <bool Gosub>
-void RunUncheckedJump(TExecute& e, const TCode& c) {
+int RunUncheckedJump(TExecute& e, const TCode& c) {
   const uint16_t line = e.Prog->LineIndex;
   const uint16_t command = e.Prog->CommandIndex;
   RaiseFirst(e, c);
   if (Gosub && !e.VarStack->PushGosub(line, command)) {
     e.ErrorCode = e.VarStack->LastError;
-    return;
+    return Result(e);
   }
   if (c.Name >= 0) {
     Jump(e, c, line, command);
-    return;
+    return Result(e);
   }
   TProgram& prog = *e.Prog;
   for (size_t l = 0; l < prog.Lines.size(); ++l) {
@@ -1199,13 +1231,14 @@ void RunUncheckedJump(TExecute& e, const TCode& c) {
       if (commands[i].Code == cmLabel && commands[i].Text == e.Token) {
         prog.LineIndex = static_cast<uint16_t>(l);
         prog.CommandIndex = static_cast<uint16_t>(i);
-        return;
+        return Result(e);
       }
     }
   }
   prog.LineIndex = line;
   prog.CommandIndex = command;
   SetError(e, erUnknownLabel, 1);
+  return -1;
 }
 
 // The label is the Token after the read, whatever was read: without a token that sets it, the context's.
@@ -1220,17 +1253,18 @@ void CompileJump(TCompiler& k, TCode& c, bool gosub) {
 }
 
 // IF condition THEN ...
-void RunIf(TExecute& e, const TCode& c) {
+int RunIf(TExecute& e, const TCode& c) {
   const double condition = RunNum(e, c, c.Expr[0]);
-  if (Fails(e, c, c.Expr[0])) return;
+  if (Fails(e, c, c.Expr[0])) return -1;
   BranchIf(e, condition);
+  return Result(e);
 }
 
 // DIM name [( dim, dim, ... )]
 template <bool Raise>
-void RunDim(TExecute& e, const TCode& c) {
+int RunDim(TExecute& e, const TCode& c) {
   const int32_t count = RunIndices(e, c);
-  if (count < 0) return;
+  if (count < 0) return Result(e);
   if (Raise) RaiseFirst(e, c);
   const auto* sizes = count ? reinterpret_cast<const uint32_t*>(e.Indices.get()) : nullptr;
   const uint32_t n = static_cast<uint32_t>(count);
@@ -1238,6 +1272,7 @@ void RunDim(TExecute& e, const TCode& c) {
   const bool made = c.Kind == tkIdent ? e.VarStack->NewNumVar(name, n, sizes) : e.VarStack->NewStrVar(name, n, sizes);
   if (!made) e.ErrorCode = e.VarStack->LastError;
   if (e.ErrorCode == 0) e.Prog->NextCommand();
+  return Result(e);
 }
 
 void CompileDim(TCompiler& k, TCode& c) {
@@ -1254,19 +1289,21 @@ void CompileDim(TCompiler& k, TCode& c) {
 }
 
 // PRINT text, DISP text
-void RunPrint(TExecute& e, const TCode& c) {
+int RunPrint(TExecute& e, const TCode& c) {
   const std::string text = RunStr(e, c, c.Expr[0]);
-  if (Fails(e, c, c.Expr[0])) return;
+  if (Fails(e, c, c.Expr[0])) return -1;
   PrintLine(e, text);
+  return Result(e);
 }
 
-void RunDisp(TExecute& e, const TCode& c) {
+int RunDisp(TExecute& e, const TCode& c) {
   const std::string text = RunStr(e, c, c.Expr[0]);
-  if (Fails(e, c, c.Expr[0])) return;
+  if (Fails(e, c, c.Expr[0])) return -1;
   DispLine(e, text);
+  return Result(e);
 }
 
-void RunArguments(TExecute& e, const TCode& c);
+int RunArguments(TExecute& e, const TCode& c);
 
 // The commands that read a list of their shape and act on it: by code from cmFirst, from the command list.
 using TAct = void (*)(TExecute&, const TArguments&);
@@ -1307,7 +1344,7 @@ void CompileArguments(TCompiler& k, TCode& c, std::string_view shape, TAct act) 
   if (!k.Expect(')')) c.Arguments.push_back({k.Fail(erRParenMissing, 1), 0});
 }
 
-void RunArguments(TExecute& e, const TCode& c) {
+int RunArguments(TExecute& e, const TCode& c) {
   TArguments a;
   size_t texts = 0;
   size_t numbers = 0;
@@ -1318,20 +1355,23 @@ void RunArguments(TExecute& e, const TCode& c) {
       a.Numbers[numbers++] = RunNum(e, c, kid.Node);
     else
       RunNum(e, c, kid.Node);
-    if (Fails(e, c, kid.Node)) return;
+    if (Fails(e, c, kid.Node)) return -1;
   }
   c.Act(e, a);
+  return Result(e);
 }
 
 // MESSAGE text, DELAY milliseconds
-void RunMessage(TExecute& e, const TCode& c) {
+int RunMessage(TExecute& e, const TCode& c) {
   const std::string text = RunStr(e, c, c.Expr[0]);
   if (!Fails(e, c, c.Expr[0])) ShowMessage(e, text);
+  return Result(e);
 }
 
-void RunDelay(TExecute& e, const TCode& c) {
+int RunDelay(TExecute& e, const TCode& c) {
   const double milliseconds = RunNum(e, c, c.Expr[0]);
   if (!Fails(e, c, c.Expr[0])) StartDelay(e, milliseconds);
+  return Result(e);
 }
 
 // The target of INPUT and GET: name [ "[" index-list "]" ]
@@ -1355,30 +1395,33 @@ bool RunTarget(TExecute& e, const TCode& c, TTarget& target) {
   return true;
 }
 
-void RunInput(TExecute& e, const TCode& c) {
+int RunInput(TExecute& e, const TCode& c) {
   TTarget target;
-  if (!RunTarget(e, c, target)) return;
+  if (!RunTarget(e, c, target)) return Result(e);
   RaiseFirst(e, c);
   InputInto(e, target);
+  return Result(e);
 }
 
 // GET prompt "," target
-void RunGet(TExecute& e, const TCode& c) {
+int RunGet(TExecute& e, const TCode& c) {
   const std::string prompt = RunStr(e, c, c.Expr[0]);
-  if (Fails(e, c, c.Expr[0])) return;
+  if (Fails(e, c, c.Expr[0])) return -1;
   TTarget target;
-  if (!RunTarget(e, c, target)) return;
+  if (!RunTarget(e, c, target)) return Result(e);
   RaiseFirst(e, c);
   GetInto(e, prompt, target);
+  return Result(e);
 }
 
-// END: ExecuteCommand ends the run after it.
-void RunEnd(TExecute&, const TCode&) {}
+// END: the run ends here.
+int RunEnd(TExecute&, const TCode&) { return 1; }
 
 // A command whose handler reads no text runs its handler.
 template <void (*Handler)(TExecute&)>
-void RunHandler(TExecute& e, const TCode&) {
+int RunHandler(TExecute& e, const TCode&) {
   Handler(e);
+  return Result(e);
 }
 
 }  // namespace
@@ -1440,7 +1483,6 @@ std::shared_ptr<TCode> Compile(const TCommand& command, bool watch) {
       case cmStop: code->Run = RunHandler<ExecStop>; break;
       case cmEnd:
         code->Run = RunEnd;
-        code->Ends = true;
         break;
       default: {
         const uint32_t slot = static_cast<uint32_t>(command.Code - cmFirst);

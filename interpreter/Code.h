@@ -20,7 +20,8 @@ struct TNode {
   int32_t Symbol = -1; // a variable's; an error step's error code
   int32_t Text = -1;   // index into TCode::Texts: a variable's name, a literal; an error step's column
   double Number = 0;
-  // A scalar variable's item as last found, while the stack keeps the generation it had then.
+  // A variable's or an array's newest item as last found, while the stack keeps the generation it had then
+  // (TstackItems::Sighted).
   mutable uint64_t Generation = 0;
   mutable TstackItem* Item = nullptr;
 };
@@ -56,7 +57,8 @@ struct TEndTokens {
 
 // A compiled command: its expressions and what its handler needs besides them.
 struct TCode {
-  void (*Run)(TExecute& e, const TCode& code) = nullptr;
+  // Runs the command: ExecuteCommand's result (0 done or waiting, 1 the end of the run, -1 an error).
+  int (*Run)(TExecute& e, const TCode& code) = nullptr;
   std::vector<TNode> Nodes;
   std::vector<TKid> Kids;
   std::vector<std::string> Texts;
@@ -69,12 +71,10 @@ struct TCode {
   int32_t Symbol = -1;             // the target's or the loop variable's
   int32_t Kind = 0;                // tkIdent or tkStrIdent: a numeric or a string target
   bool Receiver = false;           // LET: the target is a receiver word
-  bool Ends = false;               // END: the run ends here
   bool RaiseFirst = false;         // the command raises Scan before it acts (its read raised it and read on)
   // An expression of a text of its own: the Tokens that its reading leaves; any code: its forks.
   std::unique_ptr<TEndTokens> Tokens;
-  mutable uint64_t TargetGeneration = 0;  // a scalar target's item as last found, as TNode keeps it
-  mutable TstackItem* TargetItem = nullptr;
+  mutable TstackSight Target;  // the target's or the loop variable's item as last found
   // A jump's target, found once for a program generation.
   mutable uint64_t Generation = 0;
   mutable bool Found = false;

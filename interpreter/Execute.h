@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -191,7 +192,13 @@ inline double CompareValues(int op, double a, double b) {
 }
 
 // Conversions.
-int32_t TruncToInt32(double value);  // toward zero; NaN gives 0, out of range saturates
+// Toward zero; NaN gives 0, out of range saturates. Inline: every index and dimension passes through it.
+inline int32_t TruncToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483648.0) return std::numeric_limits<int32_t>::max();
+  if (value <= -2147483649.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
 int64_t TruncToInt64(double value);  // toward zero; NaN gives 0, out of range saturates
 // The lower 32 bits of the 64-bit truncation, as a signed number.
 int32_t TruncLow32(double value);
@@ -226,7 +233,13 @@ double FuncEof(TVariables& v);
 // The values of the numeric and string words from their evaluated arguments: those of one numeric argument
 // take the 0 of a failed argument with the error recorded, the others only arguments read without error.
 double SqrOf(TVariables& v, double n);
-double SqrtOf(TVariables& v, double n);
+// SQRT ( n )
+inline double SqrtOf(TVariables& v, double n) {
+  if (v.ErrorCode != 0) return 0;
+  if (n >= 0) return std::sqrt(n);
+  SetError(v, erSqrtNegative, 1);
+  return 0;
+}
 double AbsOf(TVariables& v, double n);
 double ValOf(TVariables& v, const std::string& s);
 double AscOf(TVariables& v, const std::string& s);
@@ -235,11 +248,12 @@ double PowOf(TVariables& v, double base, double exponent);
 double ExpOf(TVariables& v, double n);
 double LogOf(TVariables& v, double n);
 double LnOf(TVariables& v, double n);
-double SinOf(TVariables& v, double n);
-double CosOf(TVariables& v, double n);
-double TanOf(TVariables& v, double n);
-double TruncOf(TVariables& v, double n);
-double ArcTanOf(TVariables& v, double n);
+inline double SinOf(TVariables&, double n) { return std::sin(n); }
+inline double CosOf(TVariables&, double n) { return std::cos(n); }
+inline double TanOf(TVariables&, double n) { return std::tan(n); }
+// TRUNC ( n ): toward minus infinity.
+inline double TruncOf(TVariables&, double n) { return std::floor(n); }
+inline double ArcTanOf(TVariables&, double n) { return std::atan(n); }
 double ArcSinOf(TVariables& v, double n);
 double ArcCosOf(TVariables& v, double n);
 std::string StrOf(TVariables& v, double n);
@@ -329,8 +343,24 @@ void ExecDim(TExecute& e);
 void ExecFor(TExecute& e);
 // FOR's loop, its values read: starts it, or skips its body.
 void StartLoop(TExecute& e, const std::string& name, double start, double limit, double step);
-// NEXT's move after the step of its loop variable (Tstack::NextFor's result).
-void FinishNext(TExecute& e, int step, uint16_t line, uint16_t command);
+// NEXT's move after the step of its loop variable (Tstack::NextFor's result): back into the loop, past the
+// position of its FOR; on past NEXT; or the stack's error.
+inline void FinishNext(TExecute& e, int step, uint16_t line, uint16_t command) {
+  TProgram& prog = *e.Prog;
+  switch (step) {
+    case 0:
+      prog.LineIndex = line;
+      prog.CommandIndex = command;
+      prog.NextCommand();
+      break;
+    case 1:
+      prog.NextCommand();
+      break;
+    default:
+      e.ErrorCode = e.VarStack->LastError;
+      break;
+  }
+}
 // IF's branch on the value of its condition.
 void BranchIf(TExecute& e, double condition);
 // PRINT's and DISP's Console line, the text evaluated.

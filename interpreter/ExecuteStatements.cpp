@@ -64,36 +64,77 @@ void ExecBeep(TExecute& e) {
 // STOP: reported as an error; the next call moves past it.
 void ExecStop(TExecute& e) { SetError(e, erStoppedBySTOP, 1); }
 
-int ExecuteCommand(TExecute& e) {
+namespace {
+
+// The step before a command's code runs, in full: a pending DELAY, the step past STOP, the end of the program, a
+// command compiled at its first run, a scanner text to widen. The code to run, or nullptr with the step's result.
+[[gnu::noinline]] const TCode* PrepareStep(TExecute& e, int& result) {
   TProgram& prog = *e.Prog;
   if (e.DelayUntil != 0) {
-    if (DeadlineAhead(e.DelayUntil)) return 0;
+    if (DeadlineAhead(e.DelayUntil)) {
+      result = 0;
+      return nullptr;
+    }
     e.DelayUntil = 0;
     prog.NextCommand();
   }
   if (e.ErrorCode == erStoppedBySTOP) prog.NextCommand();
   const TCommand* command = prog.CurrentCommand();
-  if (!command) return 1;
+  if (!command) {
+    result = 1;
+    return nullptr;
+  }
   if (!command->Tried) {
     command->Compiled = CompileCommand(*command);
     command->Tried = true;
   }
   // Compiled code reads no text: the scanner is only cleared. Its errors take column 1, which the clamp of
   // SetError keeps for any text of two characters or more.
+  if (e.Text.size() < 2) e.Text.assign("  ");
+  const TCode* code = command->Compiled.get();
+  if (!code) {
+    // Every text compiles: only memory can have failed it.
+    e.Cursor = 1;
+    e.ErrorColumn = 0;
+    e.ErrorCode = 0;
+    SetError(e, erNotEnoughMemory, 1);
+    result = -1;
+  }
+  return code;
+}
+
+// A command of a program that no line compiler checked: its code, then the Token that its text's reading leaves,
+// which a later command's text may read.
+[[gnu::noinline]] int RunUnchecked(TExecute& e, const TCode& code) {
+  const TCommand& command = *e.Prog->CurrentCommand();
+  const int result = code.Run(e, code);
+  LeaveToken(e, command);
+  return result;
+}
+
+}  // namespace
+
+int ExecuteCommand(TExecute& e) {
+  // Most steps run compiled code with nothing before it to see to.
+  const TProgram& prog = *e.Prog;
+  const TCommand* command = prog.CurrentCommand();
+  const TCode* code = command ? command->Compiled.get() : nullptr;
+  if (!code || prog.Unchecked || e.DelayUntil != 0 || e.ErrorCode == erStoppedBySTOP || e.Text.size() < 2)
+      [[unlikely]] {
+    int result = 0;
+    code = PrepareStep(e, result);
+    if (!code) return result;
+    if (prog.Unchecked) {
+      e.Cursor = 1;
+      e.ErrorColumn = 0;
+      e.ErrorCode = 0;
+      return RunUnchecked(e, *code);
+    }
+  }
   e.Cursor = 1;
   e.ErrorColumn = 0;
   e.ErrorCode = 0;
-  if (e.Text.size() < 2) e.Text.assign("  ");
-  const TCode* code = command->Compiled.get();
-  if (!code) [[unlikely]] {
-    // Every text compiles: only memory can have failed it.
-    SetError(e, erNotEnoughMemory, 1);
-    return -1;
-  }
-  code->Run(e, *code);
-  if (prog.Unchecked) [[unlikely]] LeaveToken(e, *command);
-  if (code->Ends) return 1;
-  return e.ErrorCode != 0 ? -1 : 0;
+  return code->Run(e, *code);
 }
 
 // DIM name [( dim, dim, ... )]
@@ -190,20 +231,6 @@ void ExecNext(TExecute& e) {
   uint16_t command = 0;
   const int step = e.VarStack->NextFor(e.Token, line, command);
   FinishNext(e, step, line, command);
-}
-
-void FinishNext(TExecute& e, int step, uint16_t line, uint16_t command) {
-  switch (step) {
-    case 0:
-      ResumeAfter(*e.Prog, line, command);
-      break;
-    case 1:
-      e.Prog->NextCommand();
-      break;
-    default:
-      e.ErrorCode = e.VarStack->LastError;
-      break;
-  }
 }
 
 // GOTO label

@@ -48,14 +48,6 @@ double SqrOf(TVariables& v, double n) {
   return GuardOverflow(v, n * n);
 }
 
-// SQRT ( n )
-double SqrtOf(TVariables& v, double n) {
-  if (v.ErrorCode != 0) return 0;
-  if (n >= 0) return std::sqrt(n);
-  SetError(v, erSqrtNegative, 1);
-  return 0;
-}
-
 // ABS ( n )
 double AbsOf(TVariables& v, double n) {
   if (v.ErrorCode != 0) return 0;
@@ -89,12 +81,6 @@ double LogOf(TVariables& v, double n) { return n > 0 ? std::log10(n) : FloatingP
 // LN ( n )
 double LnOf(TVariables& v, double n) { return n > 0 ? std::log(n) : FloatingPointError(v); }
 
-double SinOf(TVariables&, double n) { return std::sin(n); }
-double CosOf(TVariables&, double n) { return std::cos(n); }
-double TanOf(TVariables&, double n) { return std::tan(n); }
-// TRUNC ( n ): toward minus infinity.
-double TruncOf(TVariables&, double n) { return std::floor(n); }
-double ArcTanOf(TVariables&, double n) { return std::atan(n); }
 
 // ARCSIN ( n )
 double ArcSinOf(TVariables& v, double n) { return (n >= -1 && n <= 1) ? std::asin(n) : FloatingPointError(v); }

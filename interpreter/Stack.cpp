@@ -126,8 +126,7 @@ void TstackItems::push_back(std::unique_ptr<TstackItem> item) {
     const size_t symbol = static_cast<size_t>(item->Symbol);
     if (symbol >= FBySymbol.size()) FBySymbol.resize(symbol + 1, None);
   }
-  if (FItems.size() == FItems.capacity()) FItems.reserve(FItems.empty() ? 16 : 2 * FItems.size());
-  if (FHidden.size() == FHidden.capacity()) FHidden.reserve(FItems.capacity());
+  ReserveOne();
   if (item->Kind == skGosub) FFrames.push_back(FItems.size());
   size_t hidden = None;
   if (IsVariable(item->Kind)) {
@@ -144,14 +143,16 @@ void TstackItems::push_back(std::unique_ptr<TstackItem> item) {
   if (IsVariable(item->Kind)) FBySymbol[static_cast<size_t>(item->Symbol)] = FItems.size();
   FItems.push_back(std::move(item));
   FHidden.push_back(hidden);
-  Changed();
+  if (IsVariable(FItems.back()->Kind)) Changed();
 }
 
 void TstackItems::pop_back() {
   const TstackItem& item = *FItems.back();
   if (item.Kind == skGosub) {
-    FFrames.pop_back();
-  } else if (IsVariable(item.Kind)) {
+    PopFrame();
+    return;
+  }
+  if (IsVariable(item.Kind)) {
     const size_t slot = FindSlot(item.Kind, item.Name, Hash(item.Kind, item.Name));
     if (FHidden.back() == None)
       RemoveSlot(slot);
@@ -160,7 +161,6 @@ void TstackItems::pop_back() {
     FBySymbol[static_cast<size_t>(item.Symbol)] = FHidden.back();
   }
   FHidden.pop_back();
-  if (item.Kind == skGosub && !FSpareFrame) FSpareFrame = std::move(FItems.back());
   FItems.pop_back();
   Changed();
 }
@@ -365,11 +365,7 @@ bool Tstack::PushGosub(uint16_t line, uint16_t command) {
     return false;
   }
   try {
-    auto frame = Items.TakeFrame();
-    frame->Kind = skGosub;
-    frame->LineIndex = line;
-    frame->CommandIndex = command;
-    Items.push_back(std::move(frame));
+    Items.PushFrame(line, command);
   } catch (const std::bad_alloc&) {
     LastError = erNotEnoughMemory;
     return false;
@@ -385,7 +381,11 @@ bool Tstack::PopGosub(uint16_t& line, uint16_t& command) {
   }
   line = Items[frame]->LineIndex;
   command = Items[frame]->CommandIndex;
-  Items.resize(frame);
+  // The frame is mostly the newest item: nothing above it to drop.
+  if (frame + 1 == Items.size())
+    Items.PopFrame();
+  else
+    Items.resize(frame);
   return true;
 }
 

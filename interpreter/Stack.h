@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,14 @@ struct TstackItem {
   }
 };
 
+// What a lookup of a symbol's newest variable found: the item and its position, while the stack's generation
+// stays the one it had then.
+struct TstackSight {
+  uint64_t Generation = 0;
+  TstackItem* Item = nullptr;
+  size_t Position = 0;
+};
+
 // The stack's items, index 0 the oldest, read like a vector. Items come and go only at the newest end, so
 // alongside them it keeps, for each name, the position of its newest variable of each kind (every variable
 // linking the older one of its name and kind that it hides, which takes its place again when it is removed)
@@ -93,11 +102,45 @@ class TstackItems {
   size_t NewestSymbol(int32_t symbol) const {
     return static_cast<size_t>(symbol) < FBySymbol.size() ? FBySymbol[static_cast<size_t>(symbol)] : None;
   }
+  // The newest variable of a symbol, or nullptr, looked up only when the generation has changed since the last
+  // lookup through the same generation and item.
+  TstackItem* Sighted(int32_t symbol, uint64_t& generation, TstackItem*& item) const {
+    if (generation != FGeneration) {
+      const size_t position = NewestSymbol(symbol);
+      item = position == None ? nullptr : FItems[position].get();
+      generation = FGeneration;
+    }
+    return item;
+  }
   // Position of the newest GOSUB frame, or None.
   size_t NewestFrame() const { return FFrames.empty() ? None : FFrames.back(); }
-  // Changes with every item added or removed, to a value that no stack has had before: what a lookup found
-  // stays what it would find again while the generation stays the same.
+  // Changes with every variable added or removed, to a value that no stack has had before: what a lookup of a
+  // variable found stays what it would find again while the generation stays the same. A GOSUB frame hides no
+  // variable, so frames come and go without changing it; whatever depends on frames reads NewestFrame.
   uint64_t Generation() const { return FGeneration; }
+  // A GOSUB frame as the newest item (TakeFrame's, or a new one); may throw std::bad_alloc, and then holds what it
+  // held before.
+  void PushFrame(uint16_t line, uint16_t command) {
+    if (FFailNextPush) [[unlikely]] {
+      FFailNextPush = false;
+      throw std::bad_alloc();
+    }
+    std::unique_ptr<TstackItem> frame = TakeFrame();
+    frame->Kind = skGosub;
+    frame->LineIndex = line;
+    frame->CommandIndex = command;
+    ReserveOne();
+    FFrames.push_back(FItems.size());
+    FItems.push_back(std::move(frame));
+    FHidden.push_back(None);
+  }
+  // Removes the newest item, which is a frame, and keeps it for the next PushFrame.
+  void PopFrame() {
+    FFrames.pop_back();
+    FHidden.pop_back();
+    if (!FSpareFrame) FSpareFrame = std::move(FItems.back());
+    FItems.pop_back();
+  }
 
  private:
   friend struct TstackTestPeer;  // tests: the table's layout, and a failing allocation
@@ -130,6 +173,11 @@ class TstackItems {
 
   static uint64_t NewGeneration();
   void Changed();
+  // Room for one more item in FItems and FHidden; may throw std::bad_alloc.
+  [[gnu::always_inline]] void ReserveOne() {
+    if (FItems.size() == FItems.capacity()) [[unlikely]] FItems.reserve(FItems.empty() ? 16 : 2 * FItems.size());
+    if (FHidden.size() == FHidden.capacity()) [[unlikely]] FHidden.reserve(FItems.capacity());
+  }
 };
 
 // The number of a variable's kind (skNumber or skString) and name, the same for the whole process: compiled
@@ -156,16 +204,20 @@ class Tstack {
   // LastError to erNotEnoughMemory and returns false (the body is skipped); check LastError after false.
   bool StartFor(std::string_view name, double start, double limit, double step, uint16_t line, uint16_t command);
   int NextFor(std::string_view name, uint16_t& line, uint16_t& command);
-  // NextFor of the loop variable of a symbol (InternSymbol of skNumber and its name). A scalar loop variable with
-  // no frame above it steps inline.
-  int NextForSymbol(int32_t symbol, uint16_t& line, uint16_t& command) {
-    const size_t position = Items.NewestSymbol(symbol);
-    const size_t frame = Items.NewestFrame();
-    if (position != TstackItems::None && (frame == TstackItems::None || frame < position)) {
-      TstackItem& item = *Items[position];
-      if (item.DimCount == 0 && item.HasLoop()) return item.StepLoop(line, command);
+  // NextFor of the loop variable of a symbol (InternSymbol of skNumber and its name), found through a sight of
+  // it. A scalar loop variable with no frame above it steps inline.
+  int NextForSymbol(int32_t symbol, TstackSight& sight, uint16_t& line, uint16_t& command) {
+    if (sight.Generation != Items.Generation()) {
+      const size_t position = Items.NewestSymbol(symbol);
+      if (position == TstackItems::None) return StepSymbol(symbol, line, command);
+      TstackItem* item = Items[position].get();
+      // Only a scalar with a loop is kept: neither changes while the generation stays.
+      if (item->DimCount != 0 || !item->HasLoop()) return StepSymbol(symbol, line, command);
+      sight = {Items.Generation(), item, position};
     }
-    return StepSymbol(symbol, line, command);
+    const size_t frame = Items.NewestFrame();
+    if (frame != TstackItems::None && frame > sight.Position) return StepSymbol(symbol, line, command);
+    return sight.Item->StepLoop(line, command);
   }
 
  private:

@@ -971,6 +971,15 @@ TEST_F(StackTest, ASymbolFollowsEveryChange) {
          ASSERT_TRUE(s.PopGosub(line, command));
        }},
       {"a frame hides the loop", [&] { ASSERT_TRUE(s.PushGosub(1, 2)); }},
+      {"a frame over a frame", [&] {
+         ASSERT_TRUE(s.PushGosub(1, 2));
+         ASSERT_TRUE(s.PushGosub(5, 6));
+       }},
+      {"a frame with nothing above it returned from", [&] {
+         uint16_t line, command;
+         ASSERT_TRUE(s.PushGosub(1, 2));
+         ASSERT_TRUE(s.PopGosub(line, command));
+       }},
       {"removed", [&] { s.Items.resize(0); }},
       {"cleared", [&] { ClearStack(s); }},
       {"another name", [&] { ASSERT_TRUE(SetNum("Y", {}, 1)); }},
@@ -981,12 +990,14 @@ TEST_F(StackTest, ASymbolFollowsEveryChange) {
     ASSERT_TRUE(s.StartFor("X", 1, 10, 1, 3, 4));
     const int32_t symbol = InternSymbol(skNumber, "X");
     uint16_t line = 0, command = 0;
-    ASSERT_EQ(s.NextForSymbol(symbol, line, command), 0);
+    // One sight for both steps: what the first found must not outlive the change.
+    TstackSight sight;
+    ASSERT_EQ(s.NextForSymbol(symbol, sight, line, command), 0);
     change.run();
     // The symbol's newest variable is the name's.
     EXPECT_EQ(s.Items.NewestSymbol(symbol), s.Items.Newest(skNumber, "X"));
     // NEXT by the symbol, then by the name: the same loop, or none for both.
-    const int step = s.NextForSymbol(symbol, line, command);
+    const int step = s.NextForSymbol(symbol, sight, line, command);
     uint16_t freshLine = 0, freshCommand = 0;
     const int fresh = s.NextFor("X", freshLine, freshCommand);
     EXPECT_EQ(step == -1, fresh == -1);
