@@ -936,7 +936,7 @@ void RaiseScan(TVariables& v, const TCode& c) {
 
 // A failed reading as the AND and OR loops around its stop read on: a fork's operands; or, when it stops before
 // an unterminated literal inside a numeric expression, the loops' read of it, which raises the scanner's error.
-void AfterStop(TVariables& v, const TCode& c, int32_t root) {
+[[gnu::noinline, gnu::cold]] void AfterStop(TVariables& v, const TCode& c, int32_t root) {
   v.Eval.FailedRoot = root;
   if (c.Tokens && v.Eval.StopSet) {
     const std::vector<TFork>& forks = c.Tokens->Forks;
