@@ -1,6 +1,6 @@
 // Benchmark: commands executed per second by the command step, on loops as programs write them.
 #include "Execute.h"
-#include "InterpreterPeers.h"
+#include "ReferenceExecute.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,10 +10,10 @@
 namespace {
 
 // One iteration is one call of ExecuteCommand; a program that ends starts again from its first line.
-// Arg 0 scans every command from its text, as before commands were compiled.
+// Arg 0 scans every command from its text with the reference's handlers, as before commands were compiled.
 void Run(benchmark::State& state, std::initializer_list<std::string_view> lines) {
   TExecute e(nullptr, nullptr, nullptr);
-  TExecuteTestPeer::Compiled(e) = state.range(0) != 0;
+  const auto step = state.range(0) != 0 ? ExecuteCommand : ReferenceExecuteCommand;
   for (std::string_view line : lines) {
     if (!e.Prog->AddLine(line)) {
       state.SkipWithError("the program does not compile");
@@ -21,7 +21,7 @@ void Run(benchmark::State& state, std::initializer_list<std::string_view> lines)
     }
   }
   for (auto _ : state) {
-    const int r = ExecuteCommand(e);
+    const int r = step(e);
     if (r != 0) {
       if (r < 0) {
         state.SkipWithError("the program failed");

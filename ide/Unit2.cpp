@@ -43,16 +43,17 @@ std::string WatchLine(TVariables& context, std::string_view watch, platform::TTe
   const bool numeric = !watch.empty() && watch[0] == 'N';
   const std::string text = platform::ProgramText(watch.empty() ? watch : watch.substr(1), encoding);
   context.Load(text);
-  // Compiled at each evaluation: the text may have changed since. A text that does not compile is read as it
-  // stands.
+  // Compiled at each evaluation: the text may have changed since. Every text compiles; only memory can fail it.
   const std::shared_ptr<const TCode> code = CompileExpression(text, numeric);
   Tstack& stack = *context.VarStack;
   const size_t before = stack.Count();
   std::string value;
-  if (numeric)
-    value = platform::FloatToStr(code ? RunNumExpression(context, *code) : EvalNumExpr(context));
+  if (!code)
+    SetError(context, erNotEnoughMemory, 1);
+  else if (numeric)
+    value = platform::FloatToStr(RunNumExpression(context, *code));
   else
-    value = code ? RunStrExpression(context, *code) : EvalStrExpr(context);
+    value = RunStrExpression(context, *code);
   const size_t after = stack.Count();
   std::string line;
   if (after == before && context.ErrorCode == 0)

@@ -5,13 +5,16 @@
 // variables, host requests and effects in the same order. Where reading stops after an error matters only to
 // OR and AND, which read on after a failed operand: an operand that fails at its end (the position where its
 // reading ends without error) is followed by the next operand as usual, while one that stops inside leaves a token
-// there that is neither word, so the loop ends (EarlyStop records where).
+// there that is neither word, so the loop ends (EarlyStop records where). Only where an error step took the word
+// after a string (a ")" or "," missing) can a stop inside meet it: the operands read from there are compiled as a
+// fork of the code, which the command runs when a failure stops there (Fails); so also the scanner's error of an
+// unterminated literal that a failure stops at.
 //
-// An error that the reading meets at a point of the text whatever the values (nesting deeper than MaxEvalDepth,
-// more than MaxIndices indices) becomes an error step there: the nodes read before it stay, the node that holds it
-// ends with it, and nothing after it is compiled, since every level stops at an error and the step is the last
-// operand of any OR or AND that holds it. Texts whose reading meets other errors while compiling (none that the
-// line compiler lets through) are not compiled.
+// An error that the reading meets at a point of the text whatever the values (a token missing or out of place,
+// nesting deeper than MaxEvalDepth, more than MaxIndices indices, an unterminated literal) becomes an error step
+// there: the nodes read before it stay, and the compiler reads on as the text's levels read on with an error set:
+// every level returns, except OR and AND, whose loops read the next token and, for their word, the next operand,
+// which then stops after its first leaf. So every text compiles.
 #include "Code.h"
 
 #include "Numbers.h"
@@ -19,7 +22,9 @@
 #include <cmath>
 #include <exception>
 #include <new>
+#include <iterator>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -43,16 +48,22 @@ enum TOp : uint8_t {
   opStrWord,
   opStrParen,
   opConcat,
-  opFail,  // an error step: the error Symbol at the column Text
+  opFail,       // an error step: the error Symbol at the column Text
+  opThen,       // its kids ('N' or 'S') in order, stopping at a failure, then the error step of the node itself
+  opRaiseThen,  // the error step of the node itself, then its one kid (a variable read after the failed '[')
+  opTokenNumber,  // a factor of no kind before any token that sets Token: Atof of the context's Token
+  opTokenText,    // the same in a string factor: the context's Token
 };
 
-// How a word reads its arguments: "(" N ")" with the value 0 after a failure, or the list readers, which give
-// up at the first failed argument.
-enum TReader : uint8_t { rdNone, rdNum, rdStr, rdNums, rdStrNums, rdStrStr };
+// What the token at a node's End is to the reading that stops there: an unterminated literal, whose scan raises
+// the scanner's error, to the AND and OR loops of a numeric expression around the node.
+enum TNext : uint8_t { nxOther, nxUnterminated };
 
-struct TNotCompiled {};
-// Thrown by a read after an error step: the command's code ends at the step.
-struct TStopped {};
+// The argument shapes of the numeric and string words by word, from the word lists.
+#define VARNEX_WORD_SHAPE(id, word, shape, ...) shape,
+constexpr TShape NumericWordShapes[] = {shNone, VARNEX_NUMERIC_WORDS(VARNEX_WORD_SHAPE)};
+constexpr TShape StringWordShapes[] = {shNone, VARNEX_STRING_WORDS(VARNEX_WORD_SHAPE)};
+#undef VARNEX_WORD_SHAPE
 
 // A sum's term that is a single factor: the sum applies the magnitude test of a product to it.
 constexpr int32_t BareFactor = 0x100;
@@ -69,15 +80,32 @@ inline void EarlyStop(TVariables& v, const TCode& c, int32_t n) {
 
 class TCompiler {
  public:
-  TCompiler(TCode& code, const std::string& text) : C(code) { S.Load(text); }
+  TCompiler(TCode& code, const std::string& text) : C(code) {
+    S.Load(text);
+    // The scanner knows no context: the cursors from which a read meets an unterminated literal are found once.
+    TTerminals t;
+    t.Text = S.Text;
+    for (;;) {
+      const int32_t from = t.Cursor;
+      const int token = ScanText(t);
+      if (token == tkUnterminated) {
+        UnterminatedFrom = from;
+        UnterminatedTo = static_cast<int32_t>(t.Text.find('"', static_cast<size_t>(from - 1))) + 1;
+        break;
+      }
+      if (token == tkEnd || token == tkInvalid) break;
+    }
+  }
 
   TTerminals S;
 
+  // Reads a token. The first read of an unterminated literal, with no error step before it, raises the
+  // scanner's error there: Scanned, until a step takes it.
   int Read() {
-    if (Failed) throw TStopped{};
     const int code = ScanText(S);
     Carried = Carried || CarriesText(code);
-    if (code == tkUnterminated || S.ErrorCode != 0) throw TNotCompiled{};
+    if (code == tkUnterminated && !Failed && !ScanTaken) Scanned = true;
+    Unterminated = Unterminated || code == tkUnterminated;
     return code;
   }
   bool ReadWord(std::string_view word) {
@@ -85,9 +113,6 @@ class TCompiler {
     if (Read() == tkIdent && S.Token == word) return true;
     S.Cursor = before;
     return false;
-  }
-  void Expect(int code) {
-    if (Read() != code) throw TNotCompiled{};
   }
   int32_t Text(const std::string& text) {
     C.Texts.push_back(text);
@@ -98,7 +123,9 @@ class TCompiler {
     node.Count = static_cast<uint32_t>(kids.size());
     C.Kids.insert(C.Kids.end(), kids.begin(), kids.end());
     node.End = S.Cursor;
-    if (C.Tokens) C.Tokens->End.push_back(TokenAfterStop());
+    if (Numeric > 0 && UnterminatedFrom > 0 && node.End >= UnterminatedFrom && node.End <= UnterminatedTo)
+      node.Next = nxUnterminated;
+    if (Watch) C.Tokens->End.push_back(TokenAfterStop());
     C.Nodes.push_back(node);
     return static_cast<int32_t>(C.Nodes.size() - 1);
   }
@@ -119,12 +146,98 @@ class TCompiler {
            code == tkStrIdent || code == tkLabel;
   }
 
-  // An error step at the Cursor; the column is clamped as SetError clamps it to the text's.
-  int32_t Fail(int32_t error, int32_t column) {
+  // A token that a command reads: false when it is not the code or its read raised the scanner's error.
+  bool Expect(int code) { return Read() == code && !Scanned; }
+  // Takes the scanner's error that a read raised where the reading does not stop for it (a command acts after
+  // it): true when there was one.
+  bool Take() {
+    if (!Scanned) return false;
+    Scanned = false;
+    ScanTaken = true;
+    return true;
+  }
+  // The scanner's error step that the code raises where a reading stops before an unterminated literal.
+  void Finish() {
+    if (UnterminatedFrom > 0) C.Scan = Node({.Op = opFail, .Symbol = erUnterminatedString, .Text = Column(static_cast<int32_t>(S.Text.size()) + 1)});
+  }
+  // An optional open, index list, close after a name.
+  std::vector<int32_t> OptionalIndices(int open, int close, int32_t error, int32_t column) {
+    const int32_t before = S.Cursor;
+    if (Read() == open) return IndexList(close, error, column);
+    S.Cursor = before;
+    return {};
+  }
+
+  // The column of an error, clamped as SetError clamps it to the text's.
+  int32_t Column(int32_t column) const {
     const int32_t last = static_cast<int32_t>(S.Text.size()) - 1;
-    const int32_t step = Node({.Op = opFail, .Symbol = error, .Text = column > last ? last : column});
+    return column > last ? last : column;
+  }
+  // The error that a reading which fails here raises: the scanner's, when the read that failed raised it first.
+  TNode Step(uint8_t op, int32_t error, int32_t column) {
+    if (Scanned) {
+      Scanned = false;
+      ScanTaken = true;
+      error = erUnterminatedString;
+      column = static_cast<int32_t>(S.Text.size()) + 1;
+    }
     Failed = true;
+    return {.Op = op, .Symbol = error, .Text = Column(column)};
+  }
+  // An error step at the Cursor.
+  int32_t Fail(int32_t error, int32_t column) { return Node(Step(opFail, error, column)); }
+  // The kids ('N' or 'S'), then the error step, which took the token read before the Cursor. When the last kid
+  // is a string and that token the word of the AND or OR loops around it, a failure at the kid's end leaves it to
+  // them: a fork.
+  int32_t FailAfter(const std::vector<TKid>& kids, int32_t error, int32_t column, int32_t stop = -1) {
+    if (kids.empty()) return Fail(error, column);
+    const bool fork = stop > 0 && !Scanned && kids.back().Op == 'S' && !Open.empty() &&
+                      (S.Token == "AND" || S.Token == "OR") && Read(stop) == tkIdent;
+    const int32_t step = Node(Step(opThen, error, column), kids);
+    if (fork) Fork(stop);
     return step;
+  }
+  // The kind of the token at a Cursor, read without effect on the reading.
+  int Read(int32_t at) const {
+    TTerminals t;
+    t.Text = S.Text;
+    t.Cursor = at;
+    const int code = ScanText(t);
+    return code == tkIdent && (t.Token == "AND" || t.Token == "OR") ? tkIdent : tkEnd;
+  }
+  // Compiles what the AND and OR loops open around the reading read on from stop after a failure there, with the
+  // error set, and keeps it as a fork; the reading then goes on as it was.
+  void Fork(int32_t stop) {
+    const TTerminals saved = S;
+    const bool carried = Carried;
+    const int depth = Depth;
+    const int numeric = Numeric;
+    const std::vector<int> open = Open;
+    TFork fork;
+    fork.Stop = stop;
+    S.Cursor = stop;
+    Unterminated = false;
+    for (size_t i = open.size(); i-- > 0;) {
+      Depth = open[i];
+      Numeric = static_cast<int>(i) + 1;
+      Open.assign(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      while (ReadWord("AND")) fork.Operands.push_back(NotTerm());
+      while (ReadWord("OR")) fork.Operands.push_back(AndTerm());
+    }
+    fork.Unterminated = Unterminated;
+    fork.Token = {Carried, S.Token};
+    if (!C.Tokens) C.Tokens = std::make_unique<TEndTokens>();
+    C.Tokens->Forks.push_back(std::move(fork));
+    S = saved;
+    Carried = carried;
+    Depth = depth;
+    Numeric = numeric;
+    Open = open;
+  }
+  // A node after which a read raised the scanner's error: the node, then the error step.
+  int32_t Checked(int32_t node, char kind) {
+    if (!Scanned) return node;
+    return FailAfter({{node, kind}}, erUnterminatedString, 0);
   }
   // Enters one nesting level; false with an error step in step beyond MaxEvalDepth levels, where the evaluator
   // fails with "Stack overflow" before it reads on.
@@ -137,14 +250,21 @@ class TCompiler {
     return true;
   }
 
-  // and-term { OR and-term }
+  // and-term { OR and-term }. The loops of OR and AND read on after an error.
   int32_t NumExpr() {
     int32_t step = -1;
     if (!Enter(step)) return step;
     ++Numeric;
+    Open.push_back(Depth);
     std::vector<TKid> kids{{AndTerm(), 0}};
-    while (!Failed && ReadWord("OR")) kids.push_back({AndTerm(), 0});
+    for (;;) {
+      const bool more = ReadWord("OR");
+      kids.back().Node = Checked(kids.back().Node, 'N');
+      if (!more) break;
+      kids.push_back({AndTerm(), 0});
+    }
     const int32_t x = kids.size() == 1 ? kids[0].Node : Node({.Op = opOr}, kids);
+    Open.pop_back();
     --Numeric;
     --Depth;
     return x;
@@ -152,7 +272,12 @@ class TCompiler {
 
   int32_t AndTerm() {
     std::vector<TKid> kids{{NotTerm(), 0}};
-    while (!Failed && ReadWord("AND")) kids.push_back({NotTerm(), 0});
+    for (;;) {
+      const bool more = ReadWord("AND");
+      kids.back().Node = Checked(kids.back().Node, 'N');
+      if (!more) break;
+      kids.push_back({NotTerm(), 0});
+    }
     return kids.size() == 1 ? kids[0].Node : Node({.Op = opAnd}, kids);
   }
 
@@ -175,7 +300,7 @@ class TCompiler {
     const int op = Read();
     if (op != '<' && op != '=' && op != '>' && op != tkGreaterEqual && op != tkLessEqual && op != tkNotEqual) {
       S.Cursor = before;
-      return a;
+      return Checked(a, 'N');
     }
     const int32_t b = Sum();
     return Node({.Op = opCompare}, {{a, op}, {b, op}});
@@ -202,7 +327,7 @@ class TCompiler {
       op = Read();
       if (op != '+' && op != '-') {
         S.Cursor = before;
-        return Node({.Op = opSum}, kids);
+        return Checked(Node({.Op = opSum}, kids), 'N');
       }
     }
   }
@@ -218,6 +343,7 @@ class TCompiler {
       const int32_t before = S.Cursor;
       if (Failed || (op = Read(), op != '*' && op != '/')) {
         S.Cursor = before;
+        if (Scanned) return Checked(Node({.Op = opProduct}, kids), 'N');
         // A product of one factor is the factor with the product's magnitude test, which its sum makes.
         if (kids.size() == 1 && Bare) return -1 - kids[0].Node;
         return Node({.Op = opProduct}, kids);
@@ -225,36 +351,50 @@ class TCompiler {
     }
   }
 
+  // The value of a factor of no kind: the text of the last token that set Token, which is the context's when
+  // none of this text did.
+  int32_t NoKind(bool numeric) {
+    if (!Carried) return Node({.Op = numeric ? opTokenNumber : opTokenText});
+    if (numeric) return Node({.Op = opNumber, .Number = platform::Atof(S.Token)});
+    return Node({.Op = opString, .Text = Text(S.Token)});
+  }
+
   int32_t Factor() {
-    switch (Read()) {
+    const int code = Read();
+    if (Scanned) return Fail(erUnterminatedString, 0);
+    switch (code) {
       case '(': {
         const int32_t x = NumExpr();
-        if (!Failed) Expect(')');
+        if (Failed) return Node({.Op = opParen}, {{x, 0}});
+        if (Read() != ')' || Scanned) return FailAfter({{x, 'N'}}, erRParenMissing, 1);
         return Node({.Op = opParen}, {{x, 0}});
       }
       case tkInteger:
       case tkReal: return Node({.Op = opNumber, .Number = NumberTokenValue(S.Token)});
       case tkIdent: return NumericName();
-      default: throw TNotCompiled{};
+      default: return NoKind(true);
     }
   }
 
   int32_t NumericName() {
     const int word = NumWordOf(S.Token);
-    if (word != nwNone) return Word(opNumWord, word, NumReader(word));
+    if (word != nwNone) return Word(opNumWord, word, ShapeLetters(NumericWordShapes[word]));
     const std::string name = S.Token;
     if (IsReceiverReadWord(name, false)) return Node({.Op = opReceiverNumber, .Text = Text(name)});
     return Variable(skNumber, opNumVar, opNumElem, name);
   }
 
-  // expression { , expression }, at most MaxIndices of them, then the closer. A comma after the last one allowed
+  // expression { , expression }, at most MaxIndices of them, then the closer (a missing one fails with error at
+  // column, or at the Cursor after the token in its place when column is 0). A comma after the last one allowed
   // is read, then the list fails.
-  std::vector<int32_t> IndexList(int close) {
+  std::vector<int32_t> IndexList(int close, int32_t error, int32_t column) {
     std::vector<int32_t> indices{NumExpr()};
     while (!Failed) {
       const int32_t at = S.Cursor;
       if (Read() != ',') {
         S.Cursor = at;
+        // The list ends at a scanner's error: the variable is not read.
+        if (Scanned) indices.push_back(Fail(erUnterminatedString, 0));
         break;
       }
       if (indices.size() == static_cast<size_t>(MaxIndices))
@@ -262,48 +402,44 @@ class TCompiler {
       else
         indices.push_back(NumExpr());
     }
-    if (!Failed) Expect(close);
+    if (!Failed && (Read() != close || Scanned)) indices.push_back(Fail(error, column ? column : S.Cursor));
     return indices;
-  }
-
-  // An optional "[" index list "]" (or "(" dimensions ")" for DIM) after a name.
-  std::vector<int32_t> OptionalIndices(int open, int close) {
-    const int32_t before = S.Cursor;
-    if (Read() == open) return IndexList(close);
-    S.Cursor = before;
-    return {};
   }
 
   int32_t Variable(int32_t kind, uint8_t scalar, uint8_t element, const std::string& name) {
     const int32_t symbol = InternSymbol(kind, name);
-    const std::vector<int32_t> indices = OptionalIndices('[', ']');
+    const int32_t before = S.Cursor;
     std::vector<TKid> kids;
-    for (const int32_t index : indices) kids.push_back({index, 0});
-    return Node({.Op = indices.empty() ? scalar : element, .Symbol = symbol, .Text = Text(name)}, kids);
+    if (Read() == '[' && !Scanned) {
+      const std::vector<int32_t> indices = IndexList(']', erRBracketMissing, 0);
+      for (const int32_t index : indices) kids.push_back({index, 0});
+      if (Failed) {
+        // The indices up to the failed one: the variable is not read.
+        for (TKid& kid : kids) kid.Op = 'N';
+        return Node({.Op = opThen, .Symbol = erNone, .Text = 0}, kids);
+      }
+      return Node({.Op = element, .Symbol = symbol, .Text = Text(name)}, kids);
+    }
+    S.Cursor = before;
+    const int32_t read = Node({.Op = scalar, .Symbol = symbol, .Text = Text(name)});
+    if (!Scanned) return read;
+    return Node(Step(opRaiseThen, erUnterminatedString, 0), {{read, 0}});
   }
 
-  // A word and its arguments, as its reader reads them.
-  int32_t Word(uint8_t op, int word, TReader reader) {
+  // A word and its arguments, as its reader reads them: "(", the arguments with "," between them, ")". A list
+  // that fails stops the word: it is not applied.
+  int32_t Word(uint8_t op, int word, std::string_view shape) {
+    if (shape.empty()) return Node({.Op = op, .Word = static_cast<uint8_t>(word)});
     std::vector<TKid> kids;
-    auto argument = [&](bool numeric) { kids.push_back({numeric ? NumExpr() : StrExpr(), numeric ? 'N' : 'S'}); };
-    switch (reader) {
-      case rdNone: break;
-      case rdNum:
-      case rdStr:
-        Expect('(');
-        argument(reader == rdNum);
-        if (!Failed) Expect(')');
-        break;
-      default: {
-        Expect('(');
-        const char* shape = ListShape(op, word);
-        for (const char* p = shape; *p && !Failed; ++p) {
-          if (p != shape) Expect(',');
-          argument(*p == 'N');
-        }
-        if (!Failed) Expect(')');
-      }
+    if (Read() != '(' || Scanned) return Fail(erLParenExpected, 1);
+    for (size_t i = 0; i < shape.size(); ++i) {
+      const int32_t before = S.Cursor;
+      if (i > 0 && (Read() != ',' || Scanned)) return FailAfter(kids, erCommaExpected, 1, before);
+      kids.push_back({shape[i] == 'N' ? NumExpr() : StrExpr(), shape[i]});
+      if (Failed) return FailAfter(kids, erNone, 0);
     }
+    const int32_t before = S.Cursor;
+    if (Read() != ')' || Scanned) return FailAfter(kids, erRParenMissing, 1, before);
     TNode node{.Op = op, .Word = static_cast<uint8_t>(word)};
     return Node(node, kids);
   }
@@ -322,63 +458,43 @@ class TCompiler {
       kids.push_back({StrFactor(), 0});
     }
     --Depth;
-    return kids.size() == 1 ? kids[0].Node : Node({.Op = opConcat}, kids);
+    return Checked(kids.size() == 1 ? kids[0].Node : Node({.Op = opConcat}, kids), 'S');
   }
 
   int32_t StrFactor() {
-    switch (Read()) {
+    const int code = Read();
+    if (Scanned) return Fail(erUnterminatedString, 0);
+    switch (code) {
       case '(': {
         const int32_t x = StrExpr();
-        if (!Failed) Expect(')');
+        if (Failed) return Node({.Op = opStrParen}, {{x, 0}});
+        const int32_t noted = S.Cursor;
+        if (Read() != ')' || Scanned) return FailAfter({{x, 'S'}}, erRParenMissing, noted, noted);
         return Node({.Op = opStrParen}, {{x, 0}});
       }
       case tkString: return Node({.Op = opString, .Text = Text(S.Token)});
       case tkStrIdent: {
         const int word = StrWordOf(S.Token);
-        if (word != swNone) return Word(opStrWord, word, StrReader(word));
+        if (word != swNone) return Word(opStrWord, word, ShapeLetters(StringWordShapes[word]));
         const std::string name = S.Token;
         if (IsReceiverReadWord(name, true)) return Node({.Op = opReceiverText, .Text = Text(name)});
         return Variable(skString, opStrVar, opStrElem, name);
       }
-      default: throw TNotCompiled{};
+      case tkIdent: return Node({.Op = opString, .Text = Text({})});
+      default: return NoKind(false);
     }
-  }
-
-  static TReader NumReader(int word) {
-    switch (word) {
-      case nwVal:
-      case nwLength:
-      case nwAsc: return rdStr;
-      case nwRnd:
-      case nwPi: return rdNone;
-      case nwComp: return rdStrStr;
-      case nwPow: return rdNums;
-      case nwPoint: return rdStrNums;
-      case nwEof: return rdStr;
-      default: return rdNum;
-    }
-  }
-
-  static TReader StrReader(int word) {
-    switch (word) {
-      case swStr:
-      case swChr:
-      case swSpc: return rdNum;
-      case swSub: return rdStrNums;
-      case swFormat: return rdNums;
-      case swRead: return rdStr;
-      default: return rdNone;
-    }
-  }
-
-  static const char* ListShape(uint8_t op, int word) {
-    if (op == opNumWord) return word == nwComp ? "SS" : (word == nwPoint ? "SNN" : "NN");
-    return word == swSub ? "SNN" : "NNN";
   }
 
   TCode& C;
   int Depth = 0;
-  bool Failed = false;  // an error step is compiled: the reading ends there
+  bool Failed = false;     // an error step is compiled: the reading goes on as it does with an error set
+  bool Scanned = false;    // the last read raised the scanner's error, which no step has taken yet
+  bool ScanTaken = false;  // a step took the scanner's error
+  int32_t UnterminatedFrom = -1;  // the Cursors from which a read meets an unterminated literal
+  int32_t UnterminatedTo = -1;
+  bool Unterminated = false;  // a read has met an unterminated literal
+  bool Watch = false;         // the code is a watch's: it keeps the Tokens of TokenAfterStop
+  std::vector<int> Open;      // the depth of every numeric expression open
   int Numeric = 0;          // numeric expressions open
   bool Carried = false;     // a token that sets Token has been read: before it, Token is that of an earlier text
   bool Bare = false;  // the product being compiled is a term of a sum, which may take a single factor bare
@@ -401,6 +517,24 @@ void RaiseStep(const TCode& c, int32_t n, TVariables& v) {
     v.ErrorCode = node.Symbol;
   }
   EarlyStop(v, c, n);
+}
+
+// The kids of an error step that comes after them ('N' or 'S'), in order, stopping at the first that fails; then
+// the step's own error, if it has one (a list whose argument failed has none).
+void RaiseAfter(const TCode& c, int32_t n, TVariables& v) {
+  const TNode& node = NodeAt(c, n);
+  const TKid* kids = KidsOf(c, node);
+  for (uint32_t i = 0; i < node.Count; ++i) {
+    if (kids[i].Op == 'S')
+      Str(c, kids[i].Node, v);
+    else
+      Num(c, kids[i].Node, v);
+    if (v.ErrorCode != 0) {
+      EarlyStop(v, c, kids[i].Node);
+      return;
+    }
+  }
+  if (node.Symbol != erNone) RaiseStep(c, n, v);
 }
 
 // The element of the symbol's newest variable, when it exists with these dimensions and the indices are in range;
@@ -596,6 +730,31 @@ std::string StrWord(const TCode& c, const TNode& node, TVariables& v) {
   }
 }
 
+// The nodes that only texts unchecked by the line compiler have, kept out of the evaluator's switch: error steps
+// and factors of no kind before any token that sets Token.
+template <typename T>
+[[gnu::noinline, gnu::cold]] T Unchecked(const TCode& c, int32_t n, TVariables& v) {
+  const TNode& node = NodeAt(c, n);
+  switch (node.Op) {
+    case opFail: RaiseStep(c, n, v); return T{};
+    case opThen: RaiseAfter(c, n, v); return T{};
+    case opRaiseThen:
+      RaiseStep(c, n, v);
+      if constexpr (std::is_same_v<T, double>)
+        Num(c, KidsOf(c, node)[0].Node, v);
+      else
+        Str(c, KidsOf(c, node)[0].Node, v);
+      return T{};
+    case opTokenNumber:
+    case opTokenText:
+      if constexpr (std::is_same_v<T, double>)
+        return node.Op == opTokenNumber ? platform::Atof(v.Token) : 0;
+      else
+        return node.Op == opTokenText ? v.Token : std::string();
+    default: return T{};
+  }
+}
+
 // OR and AND: every operand is evaluated, also after a failed one, unless the failure stopped the reading
 // inside the operand.
 template <bool IsOr>
@@ -716,7 +875,7 @@ double Num(const TCode& c, int32_t n, TVariables& v) {
     case opFail: return FailNum(c, n, v);
     case opAnd: return Logic<false>(c, node, v);
     case opOr: return Logic<true>(c, node, v);
-    default: return 0;
+    default: return Unchecked<double>(c, n, v);
   }
 }
 
@@ -764,9 +923,47 @@ std::string Str(const TCode& c, int32_t n, TVariables& v) {
       }
       return s;
     }
-    case opFail: RaiseStep(c, n, v); return {};
-    default: return {};
+    default: return Unchecked<std::string>(c, n, v);
   }
+}
+
+// The scanner's error of an unterminated literal, kept as SetError keeps the first.
+void RaiseScan(TVariables& v, const TCode& c) {
+  if (v.ErrorColumn != 0) return;
+  v.ErrorColumn = NodeAt(c, c.Scan).Text;
+  v.ErrorCode = NodeAt(c, c.Scan).Symbol;
+}
+
+// A failed reading as the AND and OR loops around its stop read on: a fork's operands; or, when it stops before
+// an unterminated literal inside a numeric expression, the loops' read of it, which raises the scanner's error.
+[[gnu::noinline, gnu::cold]] void AfterStop(TVariables& v, const TCode& c, int32_t root) {
+  v.Eval.FailedRoot = root;
+  if (c.Tokens && v.Eval.StopSet) {
+    const std::vector<TFork>& forks = c.Tokens->Forks;
+    for (size_t i = 0; i < forks.size(); ++i) {
+      if (forks[i].Stop != v.Eval.Stop) continue;
+      for (const int32_t operand : forks[i].Operands) {
+        v.Eval.StopSet = false;
+        Num(c, operand, v);
+      }
+      if (forks[i].Unterminated) RaiseScan(v, c);
+      // The Token that the fork leaves, for LeavingToken.
+      v.Eval.StopSet = true;
+      v.Eval.StopNode = -2 - static_cast<int32_t>(i);
+      return;
+    }
+  }
+  if (c.Scan < 0) return;
+  const int32_t stop = v.Eval.StopSet ? v.Eval.StopNode : root;
+  if (NodeAt(c, stop).Next == nxUnterminated) RaiseScan(v, c);
+}
+
+// Whether the expression at root, just run, failed; then the reading goes on after the failure as the text's
+// does. Its callers test the error there anyway, so the hot path gains no test.
+inline bool Fails(TVariables& e, const TCode& c, int32_t root) {
+  if (e.ErrorCode == 0) [[likely]] return false;
+  AfterStop(e, c, root);
+  return true;
 }
 
 // An expression of a command, run as an entry point of the evaluator: a text that cannot be allocated fails it.
@@ -796,7 +993,7 @@ std::string RunStr(TVariables& e, const TCode& c, int32_t root) {
   for (size_t i = 0; i < c.Indices.size(); ++i) {
     // The last entry may be the error step of a list too long, one beyond MaxIndices.
     const double x = RunNum(e, c, c.Indices[i]);
-    if (e.ErrorCode != 0) return -1;
+    if (Fails(e, c, c.Indices[i])) return -1;
     e.Indices[i] = TruncToInt32(x);
   }
   return static_cast<int32_t>(c.Indices.size());
@@ -820,7 +1017,7 @@ int RunLet(TExecute& e, const TCode& c) {
   Tstack& stack = *e.VarStack;
   if (c.Kind == tkIdent) {
     const double value = RunNum(e, c, c.Expr[0]);
-    if (e.ErrorCode != 0) return -1;
+    if (Fails(e, c, c.Expr[0])) return -1;
     if (c.Receiver) {
       SetReceiverNumber(e, NameOf(c), value);
     } else {
@@ -835,7 +1032,7 @@ int RunLet(TExecute& e, const TCode& c) {
     }
   } else {
     const std::string value = RunStr(e, c, c.Expr[0]);
-    if (e.ErrorCode != 0) return -1;
+    if (Fails(e, c, c.Expr[0])) return -1;
     if (c.Receiver) {
       SetReceiverText(e, NameOf(c), value);
     } else {
@@ -859,34 +1056,66 @@ int RunLet(TExecute& e, const TCode& c) {
   return Result(e);
 }
 
-// The target of LET: name [ "[" index-list "]" ] "=" value
+// The target of LET: name [ "[" index-list "]" ] "=" value. A target that is no name has its indices read and
+// fails after the "=".
 void CompileLet(TCompiler& k, TCode& c) {
   c.Run = RunLet;
-  c.Kind = k.Read();
-  if (c.Kind != tkIdent && c.Kind != tkStrIdent) throw TNotCompiled{};
+  const int kind = k.Read();
+  c.Kind = tkIdent;
+  if (k.Scanned) {
+    c.Expr[0] = k.Fail(erUnterminatedString, 0);
+    return;
+  }
   const std::string target = k.S.Token;
-  c.Name = k.Text(target);
-  c.Symbol = InternSymbol(c.Kind == tkIdent ? skNumber : skString, target);
-  c.Receiver = IsReceiverSetWord(target);
+  const int32_t afterTarget = k.S.Cursor;
   int next = k.Read();
   if (next == '[') {
-    c.Indices = k.IndexList(']');
+    c.Indices = k.IndexList(']', erRBracketMissing, 0);
+    if (k.Failed) return;
     next = k.Read();
   }
-  if (next != '=') throw TNotCompiled{};
-  c.Expr[0] = c.Kind == tkIdent ? k.NumExpr() : k.StrExpr();
+  if (next != '=' || k.Scanned) {
+    c.Expr[0] = k.Fail(erEqualExpected, afterTarget);
+    return;
+  }
+  if (kind != tkIdent && kind != tkStrIdent) {
+    c.Expr[0] = k.Fail(erGeneralError, 1);
+    return;
+  }
+  c.Kind = kind;
+  c.Name = k.Text(target);
+  c.Symbol = InternSymbol(kind == tkIdent ? skNumber : skString, target);
+  c.Receiver = IsReceiverSetWord(target);
+  c.Expr[0] = kind == tkIdent ? k.NumExpr() : k.StrExpr();
+}
+
+// A command that fails before it does anything: its error step.
+int RunFailed(TExecute& e, const TCode& c) {
+  RunNum(e, c, c.Expr[0]);
+  Fails(e, c, c.Expr[0]);
+  return Result(e);
+}
+
+// The error of an unterminated literal whose read the command makes before it acts.
+inline void RaiseFirst(TExecute& e, const TCode& c) {
+  if (!c.RaiseFirst) return;
+  const TNode& step = NodeAt(c, c.Scan);
+  if (e.ErrorColumn == 0) {
+    e.ErrorColumn = step.Text;
+    e.ErrorCode = step.Symbol;
+  }
 }
 
 // FOR name = start TO limit [STEP step]
 int RunFor(TExecute& e, const TCode& c) {
   const double start = RunNum(e, c, c.Expr[0]);
-  if (e.ErrorCode != 0) return -1;
+  if (Fails(e, c, c.Expr[0])) return -1;
   const double limit = RunNum(e, c, c.Expr[1]);
-  if (e.ErrorCode != 0) return -1;
+  if (Fails(e, c, c.Expr[1])) return -1;
   double step = 1.0;
   if (c.Expr[2] >= 0) {
     step = RunNum(e, c, c.Expr[2]);
-    if (e.ErrorCode != 0) return -1;
+    if (Fails(e, c, c.Expr[2])) return -1;
   }
   StartLoop(e, NameOf(c), start, limit, step);
   return Result(e);
@@ -894,13 +1123,24 @@ int RunFor(TExecute& e, const TCode& c) {
 
 void CompileFor(TCompiler& k, TCode& c) {
   c.Run = RunFor;
-  if (k.Read() != tkIdent) throw TNotCompiled{};
+  if (!k.Expect(tkIdent)) {
+    c.Expr[0] = k.Fail(erIdentExpected, 1);
+    return;
+  }
   c.Name = k.Text(k.S.Token);
-  k.Expect('=');
+  if (!k.Expect('=')) {
+    c.Expr[0] = k.Fail(erEqualExpected, 1);
+    return;
+  }
   c.Expr[0] = k.NumExpr();
-  if (!k.ReadWord("TO")) throw TNotCompiled{};
+  if (k.Failed) return;
+  // The limit's reading has read the token after it: no read here meets the scanner's error first.
+  if (!k.ReadWord("TO")) {
+    c.Expr[1] = k.Fail(erToExpected, 1);
+    return;
+  }
   c.Expr[1] = k.NumExpr();
-  if (k.ReadWord("STEP")) c.Expr[2] = k.NumExpr();
+  if (!k.Failed && k.ReadWord("STEP")) c.Expr[2] = k.NumExpr();
 }
 
 // NEXT name
@@ -913,7 +1153,11 @@ int RunNext(TExecute& e, const TCode& c) {
 }
 
 void CompileNext(TCompiler& k, TCode& c) {
-  if (k.Read() != tkIdent) throw TNotCompiled{};
+  if (!k.Expect(tkIdent)) {
+    c.Run = RunFailed;
+    c.Expr[0] = k.Fail(erIdentExpected, 1);
+    return;
+  }
   c.Name = k.Text(k.S.Token);
   c.Symbol = InternSymbol(skNumber, k.S.Token);
   c.Run = RunNext;
@@ -965,25 +1209,63 @@ int RunGosub(TExecute& e, const TCode& c) {
   return Jump(e, c, line, command);
 }
 
+// A jump that no line compiler has checked: its read of the label may have raised the scanner's error, and its
+// label may be the context's Token, searched at every run.
+template <bool Gosub>
+int RunUncheckedJump(TExecute& e, const TCode& c) {
+  const uint16_t line = e.Prog->LineIndex;
+  const uint16_t command = e.Prog->CommandIndex;
+  RaiseFirst(e, c);
+  if (Gosub && !e.VarStack->PushGosub(line, command)) {
+    e.ErrorCode = e.VarStack->LastError;
+    return Result(e);
+  }
+  if (c.Name >= 0) {
+    Jump(e, c, line, command);
+    return Result(e);
+  }
+  TProgram& prog = *e.Prog;
+  for (size_t l = 0; l < prog.Lines.size(); ++l) {
+    const std::vector<TCommand>& commands = prog.Lines[l].Commands;
+    for (size_t i = 0; i < commands.size(); ++i) {
+      if (commands[i].Code == cmLabel && commands[i].Text == e.Token) {
+        prog.LineIndex = static_cast<uint16_t>(l);
+        prog.CommandIndex = static_cast<uint16_t>(i);
+        return Result(e);
+      }
+    }
+  }
+  prog.LineIndex = line;
+  prog.CommandIndex = command;
+  SetError(e, erUnknownLabel, 1);
+  return -1;
+}
+
+// The label is the Token after the read, whatever was read: without a token that sets it, the context's.
 void CompileJump(TCompiler& k, TCode& c, bool gosub) {
-  const int token = k.Read();
-  if (token != tkInteger && token != tkLabel && token != tkIdent) throw TNotCompiled{};
-  c.Name = k.Text(k.S.Token);
-  c.Run = gosub ? RunGosub : RunGoto;
+  k.Read();
+  if (k.Carried) c.Name = k.Text(k.S.Token);
+  c.RaiseFirst = k.Take();
+  if (c.RaiseFirst || c.Name < 0)
+    c.Run = gosub ? RunUncheckedJump<true> : RunUncheckedJump<false>;
+  else
+    c.Run = gosub ? RunGosub : RunGoto;
 }
 
 // IF condition THEN ...
 int RunIf(TExecute& e, const TCode& c) {
   const double condition = RunNum(e, c, c.Expr[0]);
-  if (e.ErrorCode != 0) return -1;
+  if (Fails(e, c, c.Expr[0])) return -1;
   BranchIf(e, condition);
   return Result(e);
 }
 
 // DIM name [( dim, dim, ... )]
+template <bool Raise>
 int RunDim(TExecute& e, const TCode& c) {
   const int32_t count = RunIndices(e, c);
   if (count < 0) return Result(e);
+  if (Raise) RaiseFirst(e, c);
   const auto* sizes = count ? reinterpret_cast<const uint32_t*>(e.Indices.get()) : nullptr;
   const uint32_t n = static_cast<uint32_t>(count);
   const std::string& name = NameOf(c);
@@ -994,40 +1276,72 @@ int RunDim(TExecute& e, const TCode& c) {
 }
 
 void CompileDim(TCompiler& k, TCode& c) {
-  c.Run = RunDim;
+  c.Run = RunDim<false>;
   c.Kind = k.Read();
-  if (c.Kind != tkIdent && c.Kind != tkStrIdent) throw TNotCompiled{};
+  if ((c.Kind != tkIdent && c.Kind != tkStrIdent) || k.Scanned) {
+    c.Indices = {k.Fail(erGeneralError, 1)};
+    return;
+  }
   c.Name = k.Text(k.S.Token);
-  c.Indices = k.OptionalIndices('(', ')');
+  c.Indices = k.OptionalIndices('(', ')', erRParenMissing, 1);
+  c.RaiseFirst = k.Take();
+  if (c.RaiseFirst) c.Run = RunDim<true>;
 }
 
 // PRINT text, DISP text
 int RunPrint(TExecute& e, const TCode& c) {
   const std::string text = RunStr(e, c, c.Expr[0]);
-  if (e.ErrorCode != 0) return -1;
+  if (Fails(e, c, c.Expr[0])) return -1;
   PrintLine(e, text);
   return Result(e);
 }
 
 int RunDisp(TExecute& e, const TCode& c) {
   const std::string text = RunStr(e, c, c.Expr[0]);
-  if (e.ErrorCode != 0) return -1;
+  if (Fails(e, c, c.Expr[0])) return -1;
   DispLine(e, text);
   return Result(e);
 }
 
 int RunArguments(TExecute& e, const TCode& c);
 
+// The commands that read a list of their shape and act on it: by code from cmFirst, from the command list.
+using TAct = void (*)(TExecute&, const TArguments&);
+struct TArgumentCommand {
+  TShape Shape;
+  TAct Act;
+};
+template <auto Act>
+constexpr TAct ActOf() {
+  if constexpr (std::is_null_pointer_v<decltype(Act)>)
+    return nullptr;
+  else
+    return Act;
+}
+constexpr TArgumentCommand ArgumentCommands[] = {
+#define VARNEX_COMMAND_ARGUMENTS(name, code, words, rule, shape, handler, act) {shape, ActOf<act>()},
+    VARNEX_COMMANDS(VARNEX_COMMAND_ARGUMENTS)
+#undef VARNEX_COMMAND_ARGUMENTS
+};
+
 // "(" arguments ")" of a command, read as ReadArguments reads them.
-void CompileArguments(TCompiler& k, TCode& c, const char* shape, void (*act)(TExecute&, const TArguments&)) {
+// A list that fails ends with its error step, an argument of no kind.
+void CompileArguments(TCompiler& k, TCode& c, std::string_view shape, TAct act) {
   c.Run = RunArguments;
   c.Act = act;
-  k.Expect('(');
-  for (const char* p = shape; *p; ++p) {
-    if (p != shape) k.Expect(',');
-    c.Arguments.push_back({*p == 'N' ? k.NumExpr() : k.StrExpr(), *p});
+  if (!k.Expect('(')) {
+    c.Arguments.push_back({k.Fail(erLParenExpected, 1), 0});
+    return;
   }
-  k.Expect(')');
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (i > 0 && !k.Expect(',')) {
+      c.Arguments.push_back({k.Fail(erCommaExpected, 1), 0});
+      return;
+    }
+    c.Arguments.push_back({shape[i] == 'N' ? k.NumExpr() : k.StrExpr(), shape[i]});
+    if (k.Failed) return;
+  }
+  if (!k.Expect(')')) c.Arguments.push_back({k.Fail(erRParenMissing, 1), 0});
 }
 
 int RunArguments(TExecute& e, const TCode& c) {
@@ -1037,9 +1351,11 @@ int RunArguments(TExecute& e, const TCode& c) {
   for (const TKid& kid : c.Arguments) {
     if (kid.Op == 'S')
       a.Texts[texts++] = RunStr(e, c, kid.Node);
-    else
+    else if (kid.Op == 'N')
       a.Numbers[numbers++] = RunNum(e, c, kid.Node);
-    if (e.ErrorCode != 0) return -1;
+    else
+      RunNum(e, c, kid.Node);
+    if (Fails(e, c, kid.Node)) return -1;
   }
   c.Act(e, a);
   return Result(e);
@@ -1048,22 +1364,26 @@ int RunArguments(TExecute& e, const TCode& c) {
 // MESSAGE text, DELAY milliseconds
 int RunMessage(TExecute& e, const TCode& c) {
   const std::string text = RunStr(e, c, c.Expr[0]);
-  if (e.ErrorCode == 0) ShowMessage(e, text);
+  if (!Fails(e, c, c.Expr[0])) ShowMessage(e, text);
   return Result(e);
 }
 
 int RunDelay(TExecute& e, const TCode& c) {
   const double milliseconds = RunNum(e, c, c.Expr[0]);
-  if (e.ErrorCode == 0) StartDelay(e, milliseconds);
+  if (!Fails(e, c, c.Expr[0])) StartDelay(e, milliseconds);
   return Result(e);
 }
 
 // The target of INPUT and GET: name [ "[" index-list "]" ]
 void CompileTarget(TCompiler& k, TCode& c) {
   c.Kind = k.Read();
-  if (c.Kind != tkIdent && c.Kind != tkStrIdent) throw TNotCompiled{};
+  if ((c.Kind != tkIdent && c.Kind != tkStrIdent) || k.Scanned) {
+    c.Indices = {k.Fail(erIdentExpected, 1)};
+    return;
+  }
   c.Name = k.Text(k.S.Token);
-  c.Indices = k.OptionalIndices('[', ']');
+  c.Indices = k.OptionalIndices('[', ']', erRBracketMissing, 0);
+  c.RaiseFirst = k.Take();
 }
 
 bool RunTarget(TExecute& e, const TCode& c, TTarget& target) {
@@ -1077,16 +1397,20 @@ bool RunTarget(TExecute& e, const TCode& c, TTarget& target) {
 
 int RunInput(TExecute& e, const TCode& c) {
   TTarget target;
-  if (RunTarget(e, c, target)) InputInto(e, target);
+  if (!RunTarget(e, c, target)) return Result(e);
+  RaiseFirst(e, c);
+  InputInto(e, target);
   return Result(e);
 }
 
 // GET prompt "," target
 int RunGet(TExecute& e, const TCode& c) {
   const std::string prompt = RunStr(e, c, c.Expr[0]);
-  if (e.ErrorCode != 0) return -1;
+  if (Fails(e, c, c.Expr[0])) return -1;
   TTarget target;
-  if (RunTarget(e, c, target)) GetInto(e, prompt, target);
+  if (!RunTarget(e, c, target)) return Result(e);
+  RaiseFirst(e, c);
+  GetInto(e, prompt, target);
   return Result(e);
 }
 
@@ -1102,10 +1426,17 @@ int RunHandler(TExecute& e, const TCode&) {
 
 }  // namespace
 
-std::shared_ptr<const TCode> CompileCommand(const TCommand& command) {
+namespace {
+
+// A command's code; for a watch, with the Tokens of every stop.
+std::shared_ptr<TCode> Compile(const TCommand& command, bool watch) {
   auto code = std::make_shared<TCode>();
   try {
     TCompiler k(*code, command.Text);
+    if (watch) {
+      code->Tokens = std::make_unique<TEndTokens>();
+      k.Watch = true;
+    }
     switch (command.Code) {
       case cmLet: CompileLet(k, *code); break;
       case cmFor: CompileFor(k, *code); break;
@@ -1123,23 +1454,6 @@ std::shared_ptr<const TCode> CompileCommand(const TCommand& command) {
         code->Expr[0] = k.StrExpr();
         break;
       case cmReturn: code->Run = RunHandler<ExecReturn>; break;
-      case cmOpenGraph: CompileArguments(k, *code, "SNN", ActOpenGraph); break;
-      case cmCloseGraph: CompileArguments(k, *code, "S", ActCloseGraph); break;
-      case cmSetPoint: CompileArguments(k, *code, "SNN", ActSetPoint); break;
-      case cmSetColor: CompileArguments(k, *code, "SNNN", ActSetColor); break;
-      case cmPlot: CompileArguments(k, *code, "SNN", ActPlot); break;
-      case cmLine: CompileArguments(k, *code, "SNNNN", ActLine); break;
-      case cmClear: CompileArguments(k, *code, "S", ActClear); break;
-      case cmClearH: CompileArguments(k, *code, "SN", ActClearH); break;
-      case cmClearV: CompileArguments(k, *code, "SN", ActClearV); break;
-      case cmStart: CompileArguments(k, *code, "S", ActStart); break;
-      case cmOpenRead: CompileArguments(k, *code, "S", ActOpenRead); break;
-      case cmOpenWrite: CompileArguments(k, *code, "S", ActOpenWrite); break;
-      case cmWrite: CompileArguments(k, *code, "SS", ActWrite); break;
-      case cmRemoveFile: CompileArguments(k, *code, "S", ActRemoveFile); break;
-      case cmClose: CompileArguments(k, *code, "S", ActClose); break;
-      case cmSetFilePos: CompileArguments(k, *code, "SN", ActSetFilePos); break;
-      case cmSetupComPort: CompileArguments(k, *code, "SS", ActSetupComPort); break;
       case cmMessage:
         code->Run = RunMessage;
         code->Expr[0] = k.StrExpr();
@@ -1155,8 +1469,11 @@ std::shared_ptr<const TCode> CompileCommand(const TCommand& command) {
       case cmGet:
         code->Run = RunGet;
         code->Expr[0] = k.StrExpr();
-        k.Expect(',');
-        CompileTarget(k, *code);
+        if (k.Failed) break;
+        if (!k.Expect(','))
+          code->Indices = {k.Fail(erCommaExpected, 1)};
+        else
+          CompileTarget(k, *code);
         break;
       case cmNop:
       case cmLabel:
@@ -1167,16 +1484,46 @@ std::shared_ptr<const TCode> CompileCommand(const TCommand& command) {
       case cmEnd:
         code->Run = RunEnd;
         break;
-      default: return nullptr;
+      default: {
+        const uint32_t slot = static_cast<uint32_t>(command.Code - cmFirst);
+        if (slot < std::size(ArgumentCommands) && ArgumentCommands[slot].Act) {
+          CompileArguments(k, *code, ShapeLetters(ArgumentCommands[slot].Shape), ArgumentCommands[slot].Act);
+          break;
+        }
+        // Only a program built without the line compiler can hold such a code.
+        code->Run = RunFailed;
+        code->Expr[0] = k.Fail(erGeneralError, 1);
+        break;
+      }
     }
-  } catch (const TStopped&) {
-    // The code ends at an error step: what follows it is never reached.
-  } catch (const TNotCompiled&) {
-    return nullptr;
+    if (watch) code->Tokens->Final = {k.Carried, k.S.Token};
+    k.Finish();
   } catch (const std::exception&) {
     return nullptr;
   }
   return code;
+}
+
+}  // namespace
+
+std::shared_ptr<const TCode> CompileCommand(const TCommand& command) { return Compile(command, false); }
+
+// The command is compiled again with the Tokens of its stops: only programs that tests build come here.
+void LeaveToken(TVariables& v, const TCommand& command) {
+  const std::shared_ptr<const TCode> code = Compile(command, true);
+  if (!code) return;
+  const TEndTokens& tokens = *code->Tokens;
+  const TEndToken* left = &tokens.Final;
+  const int32_t failed = v.Eval.FailedRoot;
+  v.Eval.FailedRoot = -1;
+  if (failed >= 0) {
+    const int32_t stop = v.Eval.StopSet ? v.Eval.StopNode : failed;
+    if (stop <= -2)
+      left = &tokens.Forks[static_cast<size_t>(-2 - stop)].Token;
+    else if (static_cast<size_t>(stop) < tokens.End.size())
+      left = &tokens.End[static_cast<size_t>(stop)];
+  }
+  if (left->Set) v.Token = left->Token;
 }
 
 std::shared_ptr<const TCode> CompileExpression(const std::string& text, bool numeric) {
@@ -1184,10 +1531,10 @@ std::shared_ptr<const TCode> CompileExpression(const std::string& text, bool num
   try {
     TCompiler k(*code, text);
     code->Tokens = std::make_unique<TEndTokens>();
+    k.Watch = true;
     code->Expr[0] = numeric ? k.NumExpr() : k.StrExpr();
     code->Tokens->Final = {k.Carried, k.S.Token};
-  } catch (const TNotCompiled&) {
-    return nullptr;
+    k.Finish();
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -1207,7 +1554,12 @@ T LeavingToken(TVariables& v, const TCode& code, T value) {
     leave(code.Tokens->Final);
     return value;
   }
-  const size_t n = static_cast<size_t>(v.Eval.StopSet ? v.Eval.StopNode : code.Expr[0]);
+  const int32_t stop = v.Eval.StopSet ? v.Eval.StopNode : code.Expr[0];
+  if (stop <= -2) {
+    leave(code.Tokens->Forks[static_cast<size_t>(-2 - stop)].Token);
+    return value;
+  }
+  const size_t n = static_cast<size_t>(stop);
   if (n < code.Tokens->End.size()) leave(code.Tokens->End[n]);
   return value;
 }
@@ -1215,9 +1567,13 @@ T LeavingToken(TVariables& v, const TCode& code, T value) {
 }  // namespace
 
 double RunNumExpression(TVariables& v, const TCode& code) {
-  return LeavingToken(v, code, RunNum(v, code, code.Expr[0]));
+  const double x = RunNum(v, code, code.Expr[0]);
+  Fails(v, code, code.Expr[0]);
+  return LeavingToken(v, code, x);
 }
 
 std::string RunStrExpression(TVariables& v, const TCode& code) {
-  return LeavingToken(v, code, RunStr(v, code, code.Expr[0]));
+  std::string s = RunStr(v, code, code.Expr[0]);
+  Fails(v, code, code.Expr[0]);
+  return LeavingToken(v, code, std::move(s));
 }

@@ -13,6 +13,7 @@
 struct TNode {
   uint8_t Op = 0;
   uint8_t Word = 0;    // the word of a function, the operator of a comparison
+  uint8_t Next = 0;    // what the token at End is to a reading that stops there (TNext in Code.cpp)
   uint32_t Count = 0;
   int32_t First = 0;
   int32_t End = 0;     // the Cursor that the reading of the node leaves behind when it goes to its end
@@ -36,11 +37,22 @@ struct TEndToken {
   std::string Token;
 };
 
-// By node, the Token that a reading stopped by an error there leaves; the Token that a reading without error
-// leaves.
+// A reading that goes on after a failure stops it at the Cursor Stop, where an error step took the word of the
+// AND or OR loops around it (a ")" or "," missing after a string): the operands that those loops read from Stop,
+// whether they meet an unterminated literal, and the Token they leave.
+struct TFork {
+  int32_t Stop = 0;
+  std::vector<int32_t> Operands;
+  bool Unterminated = false;
+  TEndToken Token;
+};
+
+// For an expression of a text of its own, by node, the Token that a reading stopped by an error there leaves, and
+// the Token that a reading without error leaves; for any code, its forks.
 struct TEndTokens {
   std::vector<TEndToken> End;
   TEndToken Final;
+  std::vector<TFork> Forks;
 };
 
 // A compiled command: its expressions and what its handler needs besides them.
@@ -51,6 +63,7 @@ struct TCode {
   std::vector<TKid> Kids;
   std::vector<std::string> Texts;
   int32_t Expr[3] = {-1, -1, -1};  // the command's expressions (FOR: start, limit, step)
+  int32_t Scan = -1;               // the error step of an unterminated literal in the text
   std::vector<int32_t> Indices;    // a target's index expressions, DIM's dimensions
   std::vector<TKid> Arguments;     // a parenthesised argument list: its expressions, 'S' or 'N'
   void (*Act)(TExecute& e, const TArguments& a) = nullptr;
@@ -58,7 +71,8 @@ struct TCode {
   int32_t Symbol = -1;             // the target's or the loop variable's
   int32_t Kind = 0;                // tkIdent or tkStrIdent: a numeric or a string target
   bool Receiver = false;           // LET: the target is a receiver word
-  // An expression of a text of its own: the Tokens that its reading leaves.
+  bool RaiseFirst = false;         // the command raises Scan before it acts (its read raised it and read on)
+  // An expression of a text of its own: the Tokens that its reading leaves; any code: its forks.
   std::unique_ptr<TEndTokens> Tokens;
   mutable TstackSight Target;  // the target's or the loop variable's item as last found
   // A jump's target, found once for a program generation.
@@ -68,13 +82,15 @@ struct TCode {
   mutable uint16_t Command = 0;
 };
 
-// Compiles a command; nullptr when its text holds what the compiled form does not cover (only text that the line
-// compiler has not checked).
+// Compiles a command, whatever its text: what its reading meets that fails becomes an error step of the code;
+// nullptr only when memory runs out.
 std::shared_ptr<const TCode> CompileCommand(const TCommand& command);
-// An expression of a text of its own (a watch), compiled as a command's; nullptr as for CompileCommand.
+// An expression of a text of its own (a watch), compiled as a command's.
 std::shared_ptr<const TCode> CompileExpression(const std::string& text, bool numeric);
-// Evaluates a compiled expression in a context as EvalNumExpr and EvalStrExpr evaluate its text: the same value
-// where it succeeds, the same error, and the context's Token left as they leave it (a text that does not compile
-// reads it).
+// Sets the context's Token to the one that the reading of the command's text leaves after its code has run, as
+// the reading of the text would (a program whose texts the line compiler has not checked may read it).
+void LeaveToken(TVariables& v, const TCommand& command);
+// Evaluates a compiled expression in a context as EvalNumExpr and EvalStrExpr evaluate its text: the same value,
+// the same error, the same reads, and the context's Token left as they leave it.
 double RunNumExpression(TVariables& v, const TCode& code);
 std::string RunStrExpression(TVariables& v, const TCode& code);

@@ -49,6 +49,7 @@ struct TEvalState {
   bool StopSet = false;
   int32_t Stop = 0;
   int32_t StopNode = -1;  // the node whose End Stop is
+  int32_t FailedRoot = -1;  // the expression whose evaluation failed last, until LeaveToken takes it
 };
 
 // The evaluation context: what an expression may read.
@@ -88,11 +89,6 @@ struct TExecute : TVariables {
 
   TExecute(QWidget* plugin, THostParams params, THostCallback callback);
   ~TExecute();
-
- private:
-  friend struct TExecuteTestPeer;  // tests compare compiled runs with runs where every command is scanned from its text
-  friend int ExecuteCommand(TExecute& context);
-  bool FCompiled = true;
 };
 
 void ResetRunContext(TExecute& context);
@@ -385,20 +381,3 @@ void ExecDisp(TExecute& e);
 void ExecInput(TExecute& e);
 void ExecGet(TExecute& e);
 void ExecMessage(TExecute& e);
-void ExecStart(TExecute& e);
-void ExecOpenGraph(TExecute& e);
-void ExecCloseGraph(TExecute& e);
-void ExecSetPoint(TExecute& e);
-void ExecSetColor(TExecute& e);
-void ExecPlot(TExecute& e);
-void ExecLine(TExecute& e);
-void ExecClear(TExecute& e);
-void ExecClearH(TExecute& e);
-void ExecClearV(TExecute& e);
-void ExecOpenRead(TExecute& e);
-void ExecOpenWrite(TExecute& e);
-void ExecWrite(TExecute& e);
-void ExecRemoveFile(TExecute& e);
-void ExecClose(TExecute& e);
-void ExecSetFilePos(TExecute& e);
-void ExecSetupComPort(TExecute& e);

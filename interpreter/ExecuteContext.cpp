@@ -82,4 +82,5 @@ void ResetRunContext(TExecute& context) {
   }
   context.ErrorCode = 0;
   context.DelayUntil = 0;
+  context.Eval.FailedRoot = -1;
 }

@@ -1,4 +1,4 @@
-// ExecuteStatements: the command loop step, its dispatch table and the control-flow commands.
+// ExecuteStatements: the command loop step and the control-flow commands.
 #include "Code.h"
 #include "Execute.h"
 #include "Ticks.h"
@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -67,39 +66,9 @@ void ExecStop(TExecute& e) { SetError(e, erStoppedBySTOP, 1); }
 
 namespace {
 
-// END: ExecuteCommand returns 1 before it gets here.
-void ExecEnd(TExecute&) {}
-
-// The handlers by code, from cmFirst.
-using THandler = void (*)(TExecute&);
-constexpr THandler Dispatch[] = {
-#define VARNEX_COMMAND_HANDLER(name, code, words, rule, shape, handler) handler,
-    VARNEX_COMMANDS(VARNEX_COMMAND_HANDLER)
-#undef VARNEX_COMMAND_HANDLER
-};
-static_assert(std::size(Dispatch) == CommandCodeCount);
-
-// Runs one command's handler on its loaded text.
-int Dispatched(TExecute& e, const TCommand& command) {
-  const uint32_t slot = static_cast<uint32_t>(command.Code - cmFirst);
-  if (slot >= std::size(Dispatch)) {
-    // Only a program built without the line compiler can hold such a code.
-    SetError(e, erGeneralError, 1);
-    return -1;
-  }
-  if (command.Code == cmEnd) return 1;
-  Dispatch[slot](e);
-  return e.ErrorCode != 0 ? -1 : 0;
-}
-
-}  // namespace
-
-namespace {
-
 // The step before a command's code runs, in full: a pending DELAY, the step past STOP, the end of the program, a
-// command compiled at its first run or run from its text, a scanner text to widen. The code to run, or nullptr
-// with the step's result.
-[[gnu::noinline]] const TCode* PrepareStep(TExecute& e, bool compiled, int& result) {
+// command compiled at its first run, a scanner text to widen. The code to run, or nullptr with the step's result.
+[[gnu::noinline]] const TCode* PrepareStep(TExecute& e, int& result) {
   TProgram& prog = *e.Prog;
   if (e.DelayUntil != 0) {
     if (DeadlineAhead(e.DelayUntil)) {
@@ -115,20 +84,32 @@ namespace {
     result = 1;
     return nullptr;
   }
-  if (!command->Tried && compiled) {
+  if (!command->Tried) {
     command->Compiled = CompileCommand(*command);
     command->Tried = true;
-  }
-  const TCode* code = compiled ? command->Compiled.get() : nullptr;
-  if (!code) {
-    e.Load(command->Text);
-    result = Dispatched(e, *command);
-    return nullptr;
   }
   // Compiled code reads no text: the scanner is only cleared. Its errors take column 1, which the clamp of
   // SetError keeps for any text of two characters or more.
   if (e.Text.size() < 2) e.Text.assign("  ");
+  const TCode* code = command->Compiled.get();
+  if (!code) {
+    // Every text compiles: only memory can have failed it.
+    e.Cursor = 1;
+    e.ErrorColumn = 0;
+    e.ErrorCode = 0;
+    SetError(e, erNotEnoughMemory, 1);
+    result = -1;
+  }
   return code;
+}
+
+// A command of a program that no line compiler checked: its code, then the Token that its text's reading leaves,
+// which a later command's text may read.
+[[gnu::noinline]] int RunUnchecked(TExecute& e, const TCode& code) {
+  const TCommand& command = *e.Prog->CurrentCommand();
+  const int result = code.Run(e, code);
+  LeaveToken(e, command);
+  return result;
 }
 
 }  // namespace
@@ -138,11 +119,17 @@ int ExecuteCommand(TExecute& e) {
   const TProgram& prog = *e.Prog;
   const TCommand* command = prog.CurrentCommand();
   const TCode* code = command ? command->Compiled.get() : nullptr;
-  if (!code || !e.FCompiled || e.DelayUntil != 0 || e.ErrorCode == erStoppedBySTOP || e.Text.size() < 2)
+  if (!code || prog.Unchecked || e.DelayUntil != 0 || e.ErrorCode == erStoppedBySTOP || e.Text.size() < 2)
       [[unlikely]] {
     int result = 0;
-    code = PrepareStep(e, e.FCompiled, result);
+    code = PrepareStep(e, result);
     if (!code) return result;
+    if (prog.Unchecked) {
+      e.Cursor = 1;
+      e.ErrorColumn = 0;
+      e.ErrorCode = 0;
+      return RunUnchecked(e, *code);
+    }
   }
   e.Cursor = 1;
   e.ErrorColumn = 0;

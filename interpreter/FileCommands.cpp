@@ -92,13 +92,6 @@ void ActSetupComPort(TExecute& e, const TArguments& a) {
   e.Prog->NextCommand();
 }
 
-void ExecOpenRead(TExecute& e) { ReadAndAct<ActOpenRead>(e, "S"); }
-void ExecOpenWrite(TExecute& e) { ReadAndAct<ActOpenWrite>(e, "S"); }
-void ExecWrite(TExecute& e) { ReadAndAct<ActWrite>(e, "SS"); }
-void ExecRemoveFile(TExecute& e) { ReadAndAct<ActRemoveFile>(e, "S"); }
-void ExecClose(TExecute& e) { ReadAndAct<ActClose>(e, "S"); }
-void ExecSetFilePos(TExecute& e) { ReadAndAct<ActSetFilePos>(e, "SN"); }
-void ExecSetupComPort(TExecute& e) { ReadAndAct<ActSetupComPort>(e, "SS"); }
 
 // EOF(name): 1 when the position is at or past the end. A port or pipe, whose size and position cannot be
 // known, is always at its end.

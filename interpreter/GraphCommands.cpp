@@ -145,15 +145,6 @@ void ActClearV(TExecute& e, const TArguments& a) {
   Finish(e, *graf);
 }
 
-void ExecOpenGraph(TExecute& e) { ReadAndAct<ActOpenGraph>(e, "SNN"); }
-void ExecCloseGraph(TExecute& e) { ReadAndAct<ActCloseGraph>(e, "S"); }
-void ExecSetPoint(TExecute& e) { ReadAndAct<ActSetPoint>(e, "SNN"); }
-void ExecSetColor(TExecute& e) { ReadAndAct<ActSetColor>(e, "SNNN"); }
-void ExecPlot(TExecute& e) { ReadAndAct<ActPlot>(e, "SNN"); }
-void ExecLine(TExecute& e) { ReadAndAct<ActLine>(e, "SNNNN"); }
-void ExecClear(TExecute& e) { ReadAndAct<ActClear>(e, "S"); }
-void ExecClearH(TExecute& e) { ReadAndAct<ActClearH>(e, "SN"); }
-void ExecClearV(TExecute& e) { ReadAndAct<ActClearV>(e, "SN"); }
 
 // POINT(name, x, y): the pixel's colour, -1 outside the picture, 0 after an error
 double PointOf(TVariables& v, const std::string& name, double x, double y) {

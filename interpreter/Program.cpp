@@ -12,10 +12,12 @@ uint64_t TProgram::NewProgramGeneration() {
 bool TProgram::AppendLine(const TLine& line) {
   Lines.push_back(line);
   Generation = NewProgramGeneration();
+  Unchecked = true;
   return true;
 }
 
 void ClearProgram(TProgram& program) {
   program.Lines.clear();
   program.Generation = TProgram::NewProgramGeneration();
+  program.Unchecked = false;
 }

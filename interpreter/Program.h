@@ -45,7 +45,7 @@ struct TCommand {
 
   int32_t Code = cmNop;
   std::string Text;
-  mutable std::shared_ptr<const TCode> Compiled;  // nullptr: not compiled (yet, or a text it does not cover)
+  mutable std::shared_ptr<const TCode> Compiled;  // nullptr: not compiled (yet, or memory ran out)
   mutable bool Tried = false;                     // whether it has been compiled
 };
 
@@ -82,6 +82,9 @@ class TProgram {
   // Changes with every line added and with ClearProgram, to a value that no program has had before: a jump's
   // target found in the program stays right while it stays the same.
   uint64_t Generation = NewProgramGeneration();
+  // A line has been appended that the line compiler did not check (tests build such programs): its commands'
+  // texts may read the Token that an earlier command's reading left, which ExecuteCommand then keeps.
+  bool Unchecked = false;
 
   static uint64_t NewProgramGeneration();
 

@@ -7,8 +7,3 @@ void ActStart(TExecute& e, const TArguments& a) {
   platform::ShellOpen(a.Texts[0]);  // a text that cannot be opened is no error
   e.Prog->NextCommand();
 }
-
-void ExecStart(TExecute& e) {
-  TArguments a;
-  if (ReadArguments(e, "S", a)) ActStart(e, a);
-}

@@ -79,7 +79,7 @@ struct TCommandWord {
 
 // By code, from cmFirst.
 constexpr TCommandWord CommandWords[] = {
-#define VARNEX_COMMAND_RULE(name, code, words, rule, shape, handler) {name, rule, shape},
+#define VARNEX_COMMAND_RULE(name, code, words, rule, shape, ...) {name, rule, shape},
     VARNEX_COMMANDS(VARNEX_COMMAND_RULE)
 #undef VARNEX_COMMAND_RULE
 };
@@ -641,5 +641,8 @@ bool TProgram::AddLine(std::string_view text) {
     SetError(Parser, erArrayTooLarge, 1);
     return false;
   }
-  return AppendLine(*Parser.Line);
+  const bool unchecked = Unchecked;
+  AppendLine(*Parser.Line);
+  Unchecked = unchecked;
+  return true;
 }

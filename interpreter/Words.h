@@ -16,49 +16,51 @@ enum TShape : int { shName = -1, shNone, shN, shNN, shNNN, shS, shSS, shSN, shSN
 // variable (tgVariable) and takes an index list; a read-only word is refused; a receiver word stands alone.
 enum TTargetKind : int { tgVariable = -1, tgReserved, tgReceiver };
 
-// The commands, in the order of their codes: X(code name, code, words, rule, shape, handler). The words (blank
-// separated, empty for a command that has no word of its own) are what the line compiler recognises at the start
-// of a command; the rule and the argument shape say how it checks and stores the argument (Syntax.cpp); the
-// handler runs the command (ExecuteStatements.cpp).
-#define VARNEX_COMMANDS(X)                                                  \
-  X(cmNop, 4096, "", ruNothing, shNone, ExecNop)                            \
-  X(cmLet, 4097, "LET", ruLet, shNone, ExecLet)                             \
-  X(cmDim, 4098, "DIM", ruDim, shNone, ExecDim)                             \
-  X(cmPrint, 4099, "PRINT", ruString, shNone, ExecPrint)                    \
-  X(cmGoto, 4100, "GOTO", ruJump, shNone, ExecGoto)                         \
-  X(cmGosub, 4101, "GOSUB", ruJump, shNone, ExecGosub)                      \
-  X(cmReturn, 4102, "RETURN", ruNothing, shNone, ExecReturn)                \
-  X(cmFor, 4103, "FOR", ruFor, shNone, ExecFor)                             \
-  X(cmOpenRead, 4104, "OPENREAD", ruArgs, shS, ExecOpenRead)                \
-  X(cmOpenWrite, 4105, "OPENWRITE", ruArgs, shS, ExecOpenWrite)             \
-  X(cmNext, 4106, "NEXT", ruNext, shNone, ExecNext)                         \
-  X(cmIf, 4107, "IF", ruIf, shNone, ExecIf)                                 \
-  X(cmElse, 4108, "", ruNothing, shNone, ExecElse)                          \
-  X(cmLabel, 4109, "LABEL", ruLabel, shNone, ExecNop)                       \
-  X(cmRem, 4110, "REM", ruRem, shNone, ExecNop)                             \
-  X(cmBeep, 4111, "BEEP", ruNothing, shNone, ExecBeep)                      \
-  X(cmStop, 4112, "STOP", ruNothing, shNone, ExecStop)                      \
-  X(cmDelay, 4113, "DELAY", ruNumber, shNone, ExecDelay)                    \
-  X(cmInput, 4114, "INPUT", ruInput, shNone, ExecInput)                     \
-  X(cmOpenGraph, 4115, "OPENGRAPH", ruArgs, shSNN, ExecOpenGraph)           \
-  X(cmCloseGraph, 4116, "CLOSEGRAPH", ruArgs, shS, ExecCloseGraph)          \
-  X(cmPlot, 4117, "PLOT", ruArgs, shSNN, ExecPlot)                          \
-  X(cmLine, 4118, "LINE", ruArgs, shSNNNN, ExecLine)                        \
-  X(cmMessage, 4119, "MESSAGE", ruString, shNone, ExecMessage)              \
-  X(cmWrite, 4120, "WRITE", ruArgs, shSS, ExecWrite)                        \
-  X(cmRemoveFile, 4121, "REMOVEFILE", ruArgs, shS, ExecRemoveFile)          \
-  X(cmClose, 4122, "CLOSE", ruArgs, shS, ExecClose)                         \
-  X(cmDisp, 4123, "DISP", ruString, shNone, ExecDisp)                       \
-  X(cmClear, 4124, "CLEAR", ruArgs, shS, ExecClear)                         \
-  X(cmClearH, 4125, "CLEARH", ruArgs, shSN, ExecClearH)                     \
-  X(cmClearV, 4126, "CLEARV", ruArgs, shSN, ExecClearV)                     \
-  X(cmSetPoint, 4127, "SETPOINT SETP PSET", ruArgs, shSNN, ExecSetPoint)    \
-  X(cmGet, 4128, "GET", ruGet, shNone, ExecGet)                             \
-  X(cmSetColor, 4129, "SETCOLOR", ruArgs, shSNNN, ExecSetColor)             \
-  X(cmEnd, 4130, "END", ruNothing, shNone, ExecEnd)                         \
-  X(cmSetFilePos, 4131, "SETFILEPOS", ruArgs, shSN, ExecSetFilePos)         \
-  X(cmSetupComPort, 4132, "SETUPCOMPORT", ruArgs, shSS, ExecSetupComPort)   \
-  X(cmStart, 4133, "START", ruString, shNone, ExecStart)
+// The commands, in the order of their codes: X(code name, code, words, rule, shape, handler, act). The words
+// (blank separated, empty for a command that has no word of its own) are what the line compiler recognises at the
+// start of a command; the rule and the argument shape say how it checks and stores the argument (Syntax.cpp). A
+// command with an act reads the parenthesised list of its shape and hands the values to the act (a string rule
+// checks a string expression and leaves the list to the run); any other has a handler of its own, or is compiled
+// by Code.cpp.
+#define VARNEX_COMMANDS(X)                                                          \
+  X(cmNop, 4096, "", ruNothing, shNone, ExecNop, nullptr)                           \
+  X(cmLet, 4097, "LET", ruLet, shNone, ExecLet, nullptr)                            \
+  X(cmDim, 4098, "DIM", ruDim, shNone, ExecDim, nullptr)                            \
+  X(cmPrint, 4099, "PRINT", ruString, shNone, ExecPrint, nullptr)                   \
+  X(cmGoto, 4100, "GOTO", ruJump, shNone, ExecGoto, nullptr)                        \
+  X(cmGosub, 4101, "GOSUB", ruJump, shNone, ExecGosub, nullptr)                     \
+  X(cmReturn, 4102, "RETURN", ruNothing, shNone, ExecReturn, nullptr)               \
+  X(cmFor, 4103, "FOR", ruFor, shNone, ExecFor, nullptr)                            \
+  X(cmOpenRead, 4104, "OPENREAD", ruArgs, shS, nullptr, ActOpenRead)                \
+  X(cmOpenWrite, 4105, "OPENWRITE", ruArgs, shS, nullptr, ActOpenWrite)             \
+  X(cmNext, 4106, "NEXT", ruNext, shNone, ExecNext, nullptr)                        \
+  X(cmIf, 4107, "IF", ruIf, shNone, ExecIf, nullptr)                                \
+  X(cmElse, 4108, "", ruNothing, shNone, ExecElse, nullptr)                         \
+  X(cmLabel, 4109, "LABEL", ruLabel, shNone, ExecNop, nullptr)                      \
+  X(cmRem, 4110, "REM", ruRem, shNone, ExecNop, nullptr)                            \
+  X(cmBeep, 4111, "BEEP", ruNothing, shNone, ExecBeep, nullptr)                     \
+  X(cmStop, 4112, "STOP", ruNothing, shNone, ExecStop, nullptr)                     \
+  X(cmDelay, 4113, "DELAY", ruNumber, shNone, ExecDelay, nullptr)                   \
+  X(cmInput, 4114, "INPUT", ruInput, shNone, ExecInput, nullptr)                    \
+  X(cmOpenGraph, 4115, "OPENGRAPH", ruArgs, shSNN, nullptr, ActOpenGraph)           \
+  X(cmCloseGraph, 4116, "CLOSEGRAPH", ruArgs, shS, nullptr, ActCloseGraph)          \
+  X(cmPlot, 4117, "PLOT", ruArgs, shSNN, nullptr, ActPlot)                          \
+  X(cmLine, 4118, "LINE", ruArgs, shSNNNN, nullptr, ActLine)                        \
+  X(cmMessage, 4119, "MESSAGE", ruString, shNone, ExecMessage, nullptr)             \
+  X(cmWrite, 4120, "WRITE", ruArgs, shSS, nullptr, ActWrite)                        \
+  X(cmRemoveFile, 4121, "REMOVEFILE", ruArgs, shS, nullptr, ActRemoveFile)          \
+  X(cmClose, 4122, "CLOSE", ruArgs, shS, nullptr, ActClose)                         \
+  X(cmDisp, 4123, "DISP", ruString, shNone, ExecDisp, nullptr)                      \
+  X(cmClear, 4124, "CLEAR", ruArgs, shS, nullptr, ActClear)                         \
+  X(cmClearH, 4125, "CLEARH", ruArgs, shSN, nullptr, ActClearH)                     \
+  X(cmClearV, 4126, "CLEARV", ruArgs, shSN, nullptr, ActClearV)                     \
+  X(cmSetPoint, 4127, "SETPOINT SETP PSET", ruArgs, shSNN, nullptr, ActSetPoint)    \
+  X(cmGet, 4128, "GET", ruGet, shNone, ExecGet, nullptr)                            \
+  X(cmSetColor, 4129, "SETCOLOR", ruArgs, shSNNN, nullptr, ActSetColor)             \
+  X(cmEnd, 4130, "END", ruNothing, shNone, ExecEnd, nullptr)                        \
+  X(cmSetFilePos, 4131, "SETFILEPOS", ruArgs, shSN, nullptr, ActSetFilePos)         \
+  X(cmSetupComPort, 4132, "SETUPCOMPORT", ruArgs, shSS, nullptr, ActSetupComPort)   \
+  X(cmStart, 4133, "START", ruString, shS, nullptr, ActStart)
 
 // The numeric words of a factor, in the evaluator's order of comparison: X(id, word, shape, target, function).
 // The checker reads the shape after the word; the evaluator calls the function with Cursor just after it.
@@ -135,6 +137,12 @@ enum TTargetKind : int { tgVariable = -1, tgReserved, tgReceiver };
   X("RXSN$", NoRequest, NoRequest, Serial, tgReserved)
 
 #define VARNEX_WORD_ID(id, ...) id,
+
+// The letters of an argument shape: a list of numeric (N) and string (S) arguments; none for shNone and shName.
+constexpr std::string_view ShapeLetters(TShape shape) {
+  constexpr std::string_view letters[] = {"", "N", "NN", "NNN", "S", "SS", "SN", "SNN", "SNNN", "SNNNN"};
+  return shape <= shNone ? std::string_view() : letters[shape];
+}
 
 // The numeric and string words by their place in the lists, after nwNone and swNone.
 enum TNumWord : uint8_t { nwNone, VARNEX_NUMERIC_WORDS(VARNEX_WORD_ID) nwCount };

@@ -16,7 +16,3 @@ struct TstackTestPeer {
   static bool& FailNextAllocation(Tstack& stack) { return stack.Items.FFailNextPush; }
 };
 
-struct TExecuteTestPeer {
-  // False: every command is scanned from its text, none compiled.
-  static bool& Compiled(TExecute& e) { return e.FCompiled; }
-};

@@ -3,7 +3,7 @@
 // expression, compiled and scanned in contexts kept from one input to the next. Both must leave the same results.
 #include "Code.h"
 #include "Execute.h"
-#include "InterpreterPeers.h"
+#include "ReferenceExecute.h"
 
 #include <QApplication>
 
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,9 +39,13 @@ std::string Outcome(const TExecute& e, int result) {
       if (x == x) std::memcpy(&bits, &x, sizeof bits);
       out += "=" + std::to_string(bits);
     }
-    if (item->Kind == skString) out += "=" + item->Strings[0];
+    // A text as long as FORMAT$ makes them would take the time of the input to copy: its length and hash.
+    if (item->Kind == skString)
+      out += "=" + std::to_string(item->Strings[0].size()) + ":" +
+             std::to_string(std::hash<std::string>{}(item->Strings[0]));
   }
-  return out;
+  // The next input's texts may read it.
+  return out + " " + e.Token;
 }
 
 // TIME$ and DATE$ read the clock, which may move on between the two runs.
@@ -57,7 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ReadsTheClock(text)) return 0;
   static TExecute* compiled = new TExecute(nullptr, nullptr, nullptr);
   static TExecute* scanned = new TExecute(nullptr, nullptr, nullptr);
-  TExecuteTestPeer::Compiled(*scanned) = false;
   const struct {
     int32_t Code;
     const char* Prefix;
@@ -77,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       SeedRandom(1);
       const int a = ExecuteCommand(*compiled);
       SeedRandom(1);
-      const int b = ExecuteCommand(*scanned);
+      const int b = ReferenceExecuteCommand(*scanned);
       if (Outcome(*compiled, a) != Outcome(*scanned, b)) std::abort();
     }
   }

@@ -19,7 +19,7 @@
 #include "Dialogs.h"
 #include "Execute.h"
 #include "HostCalls.h"
-#include "InterpreterPeers.h"
+#include "ReferenceExecute.h"
 #include "Opener.h"
 #include "ScriptedDialogs.h"
 #include "Ticks.h"
@@ -417,7 +417,7 @@ struct TEnd {
   bool operator==(const TEnd&) const = default;
 };
 
-TEnd Run(TExecute& e, TUser& user, platform::TScriptedDialogs& dialogs) {
+TEnd Run(TExecute& e, TUser& user, platform::TScriptedDialogs& dialogs, int (*execute)(TExecute&)) {
   TEnd end;
   const auto ended = [&](int r, int step) {
     end = {r, e.ErrorCode, e.Prog->LineIndex, e.Prog->CommandIndex, step};
@@ -426,7 +426,7 @@ TEnd Run(TExecute& e, TUser& user, platform::TScriptedDialogs& dialogs) {
   for (int step = 0; step < StepLimit; ++step) {
     // The script's answers first, then plain ones: OK with a value from the list.
     if (dialogs.Answers.empty()) dialogs.Queue(platform::mrOk, PlainEntries[user.Defaults++ % PlainEntries.size()]);
-    const int r = ExecuteCommand(e);
+    const int r = execute(e);
     Require(r >= -1 && r <= 1);
     ++ticks;
     if (r == 0 && e.DelayUntil != 0 && static_cast<int32_t>(e.DelayUntil - ticks) > 0) ticks = e.DelayUntil;
@@ -491,11 +491,10 @@ std::optional<TOutcome> RunInput(std::string_view input, bool compiled) {
   std::optional<TOutcome> outcome;
   {
     TExecute e(nullptr, params.data(), &TFuzzHost::Callback);
-    TExecuteTestPeer::Compiled(e) = compiled;
     SeedRandom(1);
     if (Compile(*e.Prog, source)) {
       outcome.emplace();
-      outcome->End = Run(e, user, dialogs);
+      outcome->End = Run(e, user, dialogs, compiled ? ExecuteCommand : ReferenceExecuteCommand);
       for (int i = 0; i < e.Console->Lines.Count(); ++i) outcome->Console.push_back(e.Console->Lines.Get(i));
       for (size_t i = 0; i < e.Grafs->Count(); ++i) outcome->Graphs.push_back((*e.Grafs)[i].Name);
       outcome->Files = e.Files->Count();

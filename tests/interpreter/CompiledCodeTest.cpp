@@ -3,6 +3,7 @@
 #include "Execute.h"
 #include "ExecuteFixture.h"
 #include "InterpreterPeers.h"
+#include "ReferenceExecute.h"
 #include "FixedTicks.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,8 @@ class CompiledRunTest : public testing::Test {
       if (item->Kind == skNumber) out += "=" + NumberBits(item->Numbers[0]);
       if (item->Kind == skString) out += "=" + item->Strings[0];
     }
+    // The Token that the readings have left, which the texts of an unchecked program may read.
+    if (e.Prog->Unchecked) out += " | token " + e.Token;
     return out;
   }
 
@@ -78,11 +81,31 @@ class CompiledRunTest : public testing::Test {
     CompareBuilt([&](TExecute& e) { Compile(e, lines); }, limit, between);
   }
 
+  // Runs a program to its end in a context, for watches to read its variables.
+  static void RunToEnd(TExecute& e, const std::string& program) {
+    Compile(e, {program});
+    while (ExecuteCommand(e) == 0) {}
+  }
+
+  // A watch of a text, compiled or read from the text: its value, error, the variables that it made (removed
+  // again), the Token that it leaves and the host requests.
+  std::string Watch(TExecute& e, const std::string& t, bool numeric, bool compile) {
+    const size_t before = e.VarStack->Count();
+    e.Load(t);
+    const std::shared_ptr<const TCode> code = compile ? CompileExpression(t, numeric) : nullptr;
+    if (compile && !code) return "not compiled";
+    std::string value = numeric ? NumberBits(code ? RunNumExpression(e, *code) : EvalNumExpr(e))
+                                : (code ? RunStrExpression(e, *code) : EvalStrExpr(e));
+    value += " error " + std::to_string(e.ErrorCode) + " at " + std::to_string(e.ErrorColumn) + " made " +
+             std::to_string(e.VarStack->Count() - before);
+    e.VarStack->Items.resize(before);
+    return value + " token " + e.Token + " asked " + TakeRequests(host);
+  }
+
   // The same for a program that build puts into a context.
   void CompareBuilt(const std::function<void(TExecute&)>& build, int limit = 400,
                     const std::function<void(TExecute&, int)>& between = {}) {
     TRun plain, compiled;
-    TExecuteTestPeer::Compiled(plain.e) = false;
     build(plain.e);
     build(compiled.e);
     for (int step = 0; step < limit; ++step) {
@@ -90,7 +113,7 @@ class CompiledRunTest : public testing::Test {
         between(plain.e, step);
         between(compiled.e, step);
       }
-      const int a = ExecuteCommand(plain.e);
+      const int a = ReferenceExecuteCommand(plain.e);
       const std::string asked = TakeRequests(host);
       const int b = ExecuteCommand(compiled.e);
       ASSERT_EQ(State(compiled.e, b), State(plain.e, a)) << "step " << step;
@@ -341,32 +364,94 @@ TEST_F(CompiledRunTest, ExpressionsOfTheirOwnTextRunAsFromTheirText) {
     texts.push_back("(" + deep);
     texts.push_back(")");
   }
-  const std::vector<std::string> program = {"DIM A(3) : DIM C$(2) : X = 2 : Y = 0.5 : I = 1 : S$ = \"xy\" : END"};
   TRun text, compiled;
-  Compile(text.e, program);
-  Compile(compiled.e, program);
-  while (ExecuteCommand(text.e) == 0) {}
-  while (ExecuteCommand(compiled.e) == 0) {}
-  int ran = 0;
+  RunToEnd(text.e, "DIM A(3) : DIM C$(2) : X = 2 : Y = 0.5 : I = 1 : S$ = \"xy\" : END");
+  RunToEnd(compiled.e, "DIM A(3) : DIM C$(2) : X = 2 : Y = 0.5 : I = 1 : S$ = \"xy\" : END");
   for (const std::string& t : texts) {
     for (const bool numeric : {true, false}) {
       SCOPED_TRACE(t + (numeric ? " (numeric)" : " (string)"));
-      const auto evaluate = [&](TExecute& e, bool compile) {
-        const size_t before = e.VarStack->Count();
-        e.Load(t);
-        const std::shared_ptr<const TCode> code = compile ? CompileExpression(t, numeric) : nullptr;
-        if (code) ++ran;
-        std::string value = numeric ? NumberBits(code ? RunNumExpression(e, *code) : EvalNumExpr(e))
-                                    : (code ? RunStrExpression(e, *code) : EvalStrExpr(e));
-        value += " error " + std::to_string(e.ErrorCode) + " made " + std::to_string(e.VarStack->Count() - before);
-        e.VarStack->Items.resize(before);
-        return value + " token " + e.Token + " asked " + TakeRequests(host);
-      };
-      const std::string expected = evaluate(text.e, false);
-      ASSERT_EQ(evaluate(compiled.e, true), expected);
+      const std::string expected = Watch(text.e, t, numeric, false);
+      ASSERT_EQ(Watch(compiled.e, t, numeric, true), expected);
     }
   }
-  EXPECT_GT(ran, 1000);
+}
+
+// Texts that no line compiler has checked, with every error that their reading meets: a missing ")" (numeric and
+// string), "]", "(", "," and ")" of the list readers, an unterminated literal read as a factor, after a factor and
+// after a variable's name, factors of no kind with and without an earlier token that sets Token. After each error
+// the OR and AND loops read on: their next operands read the receiver, which the host requests show.
+TEST_F(CompiledRunTest, EveryReadingErrorIsAStepOfTheCode) {
+  static const char* const expressions[] = {
+      "(X Y) OR RSS", "(X", "(X OR RSS", "((X) Y OR RV) AND RSS", "(X Y) OR RSS AND RV", "A[1 2] OR RSS",
+      "A[1", "A[1, 2 OR RSS", "A[1] AND RSS", "SQRT X OR RSS", "SQRT(X Y) OR RSS", "SQRT(U) OR RSS",
+      "POW(1 2) OR RSS", "POW(1, 2 OR RSS", "POW 1 AND RV", "COMP(\"a\" \"b\") OR RSS", "LENGTH(\"a\" OR RSS",
+      "LENGTH \"a\" OR RV", "\"abc", "X \"abc", "X + \"abc", "(X \"abc", "U \"abc", "U OR \"abc", "NOT \"abc",
+      "A[1 \"x", "SQRT \"x", "SQRT(X \"x", "X \"abc OR RSS", "U + \"ab", "POW(1, \"x", "LENGTH(U$ \"x",
+      ",", "1 + ,", "X + ,", "\"s\" + ,", "@12 + 1", "S$ * 2", "RSS AND ,", ")", "U OR RSS", "U OR U AND RV",
+      "SQRT(-1) OR RSS", "1 / 0 AND RSS OR RV", "X = OR RSS", "NOT OR RSS", "-", "+ RSS", "A[] OR RSS",
+      "S$ OR RV", "U$ OR RV", "(1, 2) OR RSS", "A[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21] OR RSS",
+      "\x01 OR RSS", "X \x01 OR RV", "RSS \x02", "VAL(C$[9] AND RSS)", "-*111e22220",
+  };
+  static const char* const texts[] = {
+      "(\"a\" \"b\") + RMODE$", "(\"a\"", "STR$ 1 + RMODE$", "SUB$(\"a\" 1)", "SUB$(\"a\", 1 2)", "C$[0",
+      "C$[0 1]", "X", "1", "\"abc", "S$ \"x", "U$ \"x", "STR$(U \"x)", "STR$(X \"x)", "S$ + \"x", "FORMAT$(1, 2)",
+      ",", "@L", "RMODE$ + ,", "(S$ + U$) + RMODE$", "READ$ \"F\"", "CHR$(U OR RSS)", "V$[1 \"x",
+  };
+  TRun text, compiled;
+  RunToEnd(text.e, "DIM A(3) : DIM C$(2) : X = 2 : I = 1 : S$ = \"xy\" : END");
+  RunToEnd(compiled.e, "DIM A(3) : DIM C$(2) : X = 2 : I = 1 : S$ = \"xy\" : END");
+  std::map<int32_t, int> raised;
+  const auto watch = [&](const std::string& t, bool numeric) {
+    SCOPED_TRACE(t + (numeric ? " (numeric)" : " (string)"));
+    const std::string expected = Watch(text.e, t, numeric, false);
+    ++raised[text.e.ErrorCode];
+    ASSERT_EQ(Watch(compiled.e, t, numeric, true), expected);
+  };
+  for (const char* t : expressions) {
+    watch(t, true);
+    watch(t, false);
+  }
+  for (const char* t : texts) {
+    watch(t, false);
+    watch(t, true);
+  }
+  for (const int32_t error : {erRParenMissing, erRBracketMissing, erLParenExpected, erCommaExpected,
+                              erUnterminatedString, erArrayTooLarge})
+    EXPECT_GT(raised[error], 0) << error;
+
+  // The same errors in commands, and the errors of the commands' own reading; after each the Token it leaves is
+  // read as the value of the texts that follow.
+  static const struct {
+    int32_t Code;
+    const char* Text;
+  } commands[] = {
+      {cmLet, "X"}, {cmLet, "X Y"}, {cmLet, "X[1 = 2"}, {cmLet, "A[1] 2"}, {cmLet, "5 = 1"}, {cmLet, "5[RSS] = 1"},
+      {cmLet, "\"abc"}, {cmLet, "X \"a"}, {cmLet, "X = \"a"}, {cmLet, "S$ = \"a"}, {cmLet, "A[1, 2 = 3"},
+      {cmLet, "X = (1 2) OR RSS"}, {cmLet, "S$ = (\"a\" 1) + RMODE$"}, {cmLet, "A[U \"x] = 1"},
+      {cmFor, "5"}, {cmFor, "I 1"}, {cmFor, "I = 1 5"}, {cmFor, "I = 1 TO"}, {cmFor, "I = 1 TO 5 \"x"},
+      {cmFor, "I = \"x"}, {cmFor, "\"x"}, {cmFor, "I = 1 TO 2 STEP"}, {cmNext, ""}, {cmNext, "5"}, {cmNext, "\"x"},
+      {cmGoto, "\"abc"}, {cmGoto, "NOWHERE"}, {cmGosub, "\"abc"}, {cmGosub, "HERE"}, {cmDim, "5"}, {cmDim, "B(1"},
+      {cmDim, "B(1 2)"}, {cmDim, "B \"x"}, {cmDim, "\"x"}, {cmDim, "B(U \"x"}, {cmInput, "5"}, {cmInput, "B[1"},
+      {cmInput, "\"x"}, {cmGet, "\"p\" B"}, {cmGet, "\"p\", 5"}, {cmGet, "\"p\""}, {cmGet, "\"p\", B[1 2]"},
+      {cmGet, "(\"p\" RMODE$"}, {cmPlot, "\"G\", 1, 2)"}, {cmPlot, "(\"G\" 1, 2)"}, {cmPlot, "(\"G\", 1, 2"},
+      {cmPlot, "(\"G\", 1 2)"}, {cmPlot, "(\"G\", U, RSS)"}, {cmPlot, "(\"G\", 1, \"x"}, {cmPlot, "\"x"},
+      {cmPrint, "(\"a\" \"b\")"}, {cmPrint, "\"a"}, {cmIf, "(1 2) OR RSS"}, {cmIf, "U \"x"}, {cmDelay, "SQRT X"},
+      {cmMessage, "(\"a\" 1"}, {cmWrite, "(\"F\" \"x\")"}, {9999, "X = 1"},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.Text);
+    CompareBuilt(
+        [&](TExecute& e) {
+          TLine first;
+          first.Commands = {{cmLet, "X = 1.50"}, {command.Code, command.Text}, {cmLet, "T$ = ,"}, {cmIf, "+"},
+                            {cmEnd, ""}};
+          e.Prog->AppendLine(first);
+          TLine here;
+          here.Commands = {{cmLabel, "HERE"}, {cmReturn, ""}};
+          e.Prog->AppendLine(here);
+        },
+        10);
+  }
 }
 
 TEST_F(ExecuteFixture, AWarmLoopAllocatesNothing) {
@@ -375,12 +460,12 @@ TEST_F(ExecuteFixture, AWarmLoopAllocatesNothing) {
   // Compiled, then scanned from the text.
   for (const bool compiled : {true, false}) {
     SCOPED_TRACE(compiled ? "compiled" : "text");
-    TExecuteTestPeer::Compiled(e) = compiled;
-    for (int i = 0; i < 200; ++i) ASSERT_EQ(Step(), 0);
+    const auto step = [&] { return compiled ? Step() : ReferenceExecuteCommand(e); };
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(step(), 0);
     Allocations = 0;
     CountAllocations = true;
     int result = 0;
-    for (int i = 0; i < 2000 && result == 0; ++i) result = Step();
+    for (int i = 0; i < 2000 && result == 0; ++i) result = step();
     CountAllocations = false;
     EXPECT_EQ(result, 0) << ErrorText(e);
     EXPECT_EQ(Allocations, 0);
