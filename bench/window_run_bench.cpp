@@ -5,7 +5,6 @@
 #include "ScriptedDialogs.h"
 #include "Unit1.h"
 #include "Unit5.h"
-#include "WindowRunPeer.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -135,7 +134,7 @@ void Window(benchmark::State& state, const TProgramCase& program) {
     state.SkipWithError("the program does not compile");
     return;
   }
-  const uint64_t before = TWindowRunPeer::Commands(window->ProgramRun());
+  const uint64_t before = window->ProgramRun().Commands();
   for (auto _ : state) {
     window->Run2Click();
     AwaitRun(*window);
@@ -147,7 +146,7 @@ void Window(benchmark::State& state, const TProgramCase& program) {
     ReadOutput(state, window->FRunContext->Console->Lines);
   }
   state.counters["statements/s"] = benchmark::Counter(
-      static_cast<double>(TWindowRunPeer::Commands(window->ProgramRun()) - before), benchmark::Counter::kIsRate);
+      static_cast<double>(window->ProgramRun().Commands() - before), benchmark::Counter::kIsRate);
 }
 
 void Click(QWidget* button) {

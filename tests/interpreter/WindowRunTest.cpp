@@ -20,15 +20,16 @@ class TTimedClient final : public TRunClient {
   std::vector<int> Slices;  // commands in each slice
   bool Ended = false;
 
-  bool GoesOn() override {
-    if (Slices.size() == FSlices) return false;
+  // Told every command.
+  uint32_t GoesOn() override {
+    if (Slices.size() == FSlices) return 0;
     Slices.push_back(0);
-    return true;
+    return 1;
   }
-  bool Executed(int result) override {
+  uint32_t Executed(int result) override {
     ++Slices.back();
     FTicks.Advance(FPerCommand);
-    return result == 0;
+    return result == 0 ? 1 : 0;
   }
   void Finished() override { Ended = true; }
   uint32_t FPerCommand = 1;
@@ -42,6 +43,7 @@ class WindowRunTest : public testing::Test {
  protected:
   std::unique_ptr<TExecute> context = std::make_unique<TExecute>(nullptr, nullptr, nullptr);
   const uint8_t closed = 0;
+  int32_t result = 0;
 
   void Compile(std::initializer_list<const char*> lines) {
     for (const char* line : lines) ASSERT_TRUE(context->Prog->AddLine(line)) << line;
@@ -62,7 +64,7 @@ TEST_F(WindowRunTest, ASliceLastsItsLengthOnTheTestsClock) {
   TFixedTicks ticks;
   TTimedClient client(ticks, 8);
   Compile({"@L", "A = A + 1", "GOTO L"});
-  TWindowRun run(client, context, closed);
+  TWindowRun run(client, context, closed, result);
   run.Start();
   AwaitEnd(run);
   ASSERT_TRUE(client.Ended);
@@ -76,7 +78,7 @@ TEST_F(WindowRunTest, ADelayWaitsForTheTestsClockAcrossTheWrap) {
   TTimedClient client(ticks, 1000);
   client.FPerCommand = 0;
   Compile({"DELAY 512", "A = 1"});
-  TWindowRun run(client, context, closed);
+  TWindowRun run(client, context, closed, result);
   run.Start();
   // The DELAY starts at 0xFFFFFF00; the clock goes to 0xFFFFFFFF, then to 0xFF, still a millisecond before it.
   for (uint32_t step : {0u, 0xFFu, 0x100u}) {
