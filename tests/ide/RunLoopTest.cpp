@@ -70,6 +70,23 @@ TEST_F(IdeTest, StopAndCloseEndTheRunBeforeTheNextCommand) {
   }
 }
 
+// Stop met while a command holds its message box: the run ends once the box is answered, before the next
+// command, although the commands around it go back to back.
+TEST_F(IdeTest, StopInACommandsBoxEndsTheRunBeforeTheNextCommand) {
+  ide::TForm1& w = NewWindow();
+  Type(w, "X = 1\nMESSAGE \"tune?\"\nX = 2\nX = 3");
+  Beeps = 0;
+  Dialogs.QueueWhileOpen(platform::mrOk, [&] { w.Stop->click(); });
+  w.Run2Click();
+  AwaitRun(w);
+  ASSERT_EQ(Dialogs.Log.size(), 1u);
+  EXPECT_EQ(Number(w, "X"), 1);
+  EXPECT_EQ(w.FRunContext->Prog->LineIndex, 2);
+  EXPECT_EQ(w.FLastResult, 0);
+  EXPECT_EQ(w.StatusText(1), "Stopped");
+  EXPECT_EQ(Beeps, 0);
+}
+
 // Window events are processed once per time slice: a long run gives the event loop far fewer rounds than it
 // executes commands, and still ends by itself.
 TEST_F(IdeTest, TheEventLoopRunsBetweenSlicesNotBetweenCommands) {

@@ -39,6 +39,27 @@ class TTimedClient final : public TRunClient {
   const size_t FSlices;
 };
 
+// A client that lets a number of commands run unseen, and records the run's command count and the result at
+// each time it is told, until a result other than 0 or its Tells-th time.
+class TAllowingClient final : public TRunClient {
+ public:
+  TAllowingClient(uint32_t allowance, size_t tells) : FAllowance(allowance), FTells(tells) {}
+  const TWindowRun* Run = nullptr;
+  std::vector<std::pair<uint64_t, int>> Told;
+  bool Ended = false;
+
+  uint32_t GoesOn() override { return FAllowance; }
+  uint32_t Executed(int result) override {
+    Told.emplace_back(Run->Commands(), result);
+    return result == 0 && Told.size() < FTells ? FAllowance : 0;
+  }
+  void Finished() override { Ended = true; }
+
+ private:
+  const uint32_t FAllowance;
+  const size_t FTells;
+};
+
 class WindowRunTest : public testing::Test {
  protected:
   std::unique_ptr<TExecute> context = std::make_unique<TExecute>(nullptr, nullptr, nullptr);
@@ -70,6 +91,38 @@ TEST_F(WindowRunTest, ASliceLastsItsLengthOnTheTestsClock) {
   ASSERT_TRUE(client.Ended);
   ASSERT_EQ(client.Slices.size(), 8u);
   for (size_t i = 4; i < client.Slices.size(); ++i) EXPECT_EQ(client.Slices[i], 4) << "slice " << i;
+}
+
+// The client is told after the commands it allowed, and before that at a result other than 0 or a command that
+// may wait; under a clock that stands still the slice never ends by time.
+TEST_F(WindowRunTest, TheClientIsToldAfterItsAllowanceAResultOrAWait) {
+  struct TCase {
+    const char* Name;
+    std::initializer_list<const char*> Lines;
+    uint32_t Allowance;
+    size_t Tells;
+    std::vector<std::pair<uint64_t, int>> Told;
+  };
+  const TCase cases[] = {
+      {"allowance", {"@L", "A = A + 1", "GOTO L"}, 5, 4, {{5, 0}, {10, 0}, {15, 0}, {20, 0}}},
+      {"error", {"A = 1", "A = 2", "B = 1 / 0"}, 100, 9, {{3, -1}}},
+      {"end", {"A = 1", "A = 2"}, 100, 9, {{3, 1}}},
+      {"delay", {"A = 1", "DELAY 10", "A = 2"}, 100, 1, {{2, 0}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFixedTicks ticks;
+    context = std::make_unique<TExecute>(nullptr, nullptr, nullptr);
+    Compile(c.Lines);
+    TAllowingClient client(c.Allowance, c.Tells);
+    TWindowRun run(client, context, closed, result);
+    client.Run = &run;
+    run.Start();
+    AwaitEnd(run);
+    EXPECT_TRUE(client.Ended);
+    EXPECT_EQ(client.Told, c.Told);
+    EXPECT_EQ(result, c.Told.back().second);
+  }
 }
 
 // A DELAY past the wrap of the tick count sleeps until the test's clock reaches it, and no longer.
