@@ -1,11 +1,14 @@
-// Benchmark: the IDE window's run, stepped from the event loop, against the bare ExecuteCommand loop on the
-// same programs; the latency of Stop while a program is busy; the CPU used while a DELAY waits.
+// Benchmark: the IDE window's and the launcher window's runs, stepped from the event loop, against the bare
+// ExecuteCommand loop on the same programs; the latency of Stop while a program is busy; the CPU used while a
+// DELAY waits.
 // Offscreen by default; QT_QPA_PLATFORM=xcb with a DISPLAY measures under an X server.
 #include "Execute.h"
 #include "ScriptedDialogs.h"
 #include "Unit1.h"
 #include "Unit5.h"
+#include "okno_RTM.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
@@ -23,6 +26,8 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <memory>
 #include <sstream>
@@ -50,15 +55,16 @@ int32_t QuietHost(intptr_t, int32_t, int32_t, int32_t, void*) { return 0; }
 
 // The windows make their program folder in the current folder and keep settings: both go to a folder of
 // their own, and no dialog may wait for an answer.
-void PrepareWindows() {
+platform::TScriptedDialogs& PrepareWindows() {
   static QTemporaryDir folder;
   static platform::TScriptedDialogs dialogs;
   static bool done = false;
-  if (done) return;
+  if (done) return dialogs;
   done = true;
   QDir::setCurrent(folder.path());
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
   platform::SetDialogs(&dialogs);
+  return dialogs;
 }
 
 std::vector<std::string> LinesOf(const char* text) {
@@ -79,7 +85,8 @@ std::unique_ptr<ide::TForm1> NewWindow(const char* program) {
   return window;
 }
 
-void AwaitRun(const ide::TForm1& window) {
+template <class TWindow>
+void AwaitRun(const TWindow& window) {
   while (window.ProgramRun().Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -144,6 +151,40 @@ void Window(benchmark::State& state, const TProgramCase& program) {
     }
     AwaitConsole(window->FRunContext->Console->Lines);
     ReadOutput(state, window->FRunContext->Console->Lines);
+  }
+  state.counters["statements/s"] = benchmark::Counter(
+      static_cast<double>(window->ProgramRun().Commands() - before), benchmark::Counter::kIsRate);
+}
+
+// One iteration: Start clicked (the context reset after the last run's end), then the event loop until the run
+// has ended, its "Program ended" answered, and the Console shows the last lines.
+void Launcher(benchmark::State& state, const TProgramCase& program) {
+  platform::TScriptedDialogs& dialogs = PrepareWindows();
+  const std::string name = std::string("Bench") + program.Name;
+  std::filesystem::create_directories("VARNEX programs");
+  std::ofstream("VARNEX programs/" + name + ".vxp", std::ios::binary) << program.Text << "\n";
+  const auto window = std::make_unique<rtm::TForm1>(1, nullptr, &QuietHost);
+  window->show();
+  window->ComboBox1->setEditText(QString::fromStdString(name));
+  if (!window->LoadSelectedProgram()) {
+    state.SkipWithError("the program does not load");
+    return;
+  }
+  QCoreApplication::processEvents();
+  const uint64_t before = window->ProgramRun().Commands();
+  for (auto _ : state) {
+    dialogs.Queue(platform::mrOk);
+    window->StartClick();
+    AwaitRun(*window);
+    if (window->FLastResult != 1) {
+      state.SkipWithError("the program did not end");
+      return;
+    }
+    AwaitConsole(window->FRunContext->Console->Lines);
+    ReadOutput(state, window->FRunContext->Console->Lines);
+    state.PauseTiming();
+    dialogs.Log.clear();
+    state.ResumeTiming();
   }
   state.counters["statements/s"] = benchmark::Counter(
       static_cast<double>(window->ProgramRun().Commands() - before), benchmark::Counter::kIsRate);
@@ -242,6 +283,9 @@ const bool registered = [] {
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
     benchmark::RegisterBenchmark((std::string("Window/") + program.Name).c_str(), Window, program)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    benchmark::RegisterBenchmark((std::string("Launcher/") + program.Name).c_str(), Launcher, program)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
   }
