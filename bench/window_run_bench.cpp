@@ -132,8 +132,26 @@ void Bare(benchmark::State& state, const TProgramCase& program) {
   state.counters["statements/s"] = benchmark::Counter(static_cast<double>(commands), benchmark::Counter::kIsRate);
 }
 
-// One iteration: Run clicked (the program checked again, the Console cleared of the last run's lines), then the
-// event loop until the run has ended and the Console shows the last lines.
+// The iterations of a window's runs: start (a click), then the event loop until the run has ended and the
+// Console shows the last lines.
+template <class TWindow, class TStart>
+void RunIterations(benchmark::State& state, TWindow& window, TStart start) {
+  const uint64_t before = window.ProgramRun().Commands();
+  for (auto _ : state) {
+    start();
+    AwaitRun(window);
+    if (window.FLastResult != 1) {
+      state.SkipWithError("the program did not end");
+      return;
+    }
+    AwaitConsole(window.FRunContext->Console->Lines);
+    ReadOutput(state, window.FRunContext->Console->Lines);
+  }
+  state.counters["statements/s"] = benchmark::Counter(
+      static_cast<double>(window.ProgramRun().Commands() - before), benchmark::Counter::kIsRate);
+}
+
+// Run clicked: the program checked again, the Console cleared of the last run's lines.
 void Window(benchmark::State& state, const TProgramCase& program) {
   const std::unique_ptr<ide::TForm1> window = NewWindow(program.Text);
   window->Analyze1Click();
@@ -141,23 +159,10 @@ void Window(benchmark::State& state, const TProgramCase& program) {
     state.SkipWithError("the program does not compile");
     return;
   }
-  const uint64_t before = window->ProgramRun().Commands();
-  for (auto _ : state) {
-    window->Run2Click();
-    AwaitRun(*window);
-    if (window->FLastResult != 1) {
-      state.SkipWithError("the program did not end");
-      return;
-    }
-    AwaitConsole(window->FRunContext->Console->Lines);
-    ReadOutput(state, window->FRunContext->Console->Lines);
-  }
-  state.counters["statements/s"] = benchmark::Counter(
-      static_cast<double>(window->ProgramRun().Commands() - before), benchmark::Counter::kIsRate);
+  RunIterations(state, *window, [&] { window->Run2Click(); });
 }
 
-// One iteration: Start clicked (the context reset after the last run's end), then the event loop until the run
-// has ended, its "Program ended" answered, and the Console shows the last lines.
+// Start clicked: the context reset after the last run's end; its "Program ended" is answered.
 void Launcher(benchmark::State& state, const TProgramCase& program) {
   platform::TScriptedDialogs& dialogs = PrepareWindows();
   const std::string name = std::string("Bench") + program.Name;
@@ -171,23 +176,11 @@ void Launcher(benchmark::State& state, const TProgramCase& program) {
     return;
   }
   QCoreApplication::processEvents();
-  const uint64_t before = window->ProgramRun().Commands();
-  for (auto _ : state) {
+  RunIterations(state, *window, [&] {
+    dialogs.Log.clear();
     dialogs.Queue(platform::mrOk);
     window->StartClick();
-    AwaitRun(*window);
-    if (window->FLastResult != 1) {
-      state.SkipWithError("the program did not end");
-      return;
-    }
-    AwaitConsole(window->FRunContext->Console->Lines);
-    ReadOutput(state, window->FRunContext->Console->Lines);
-    state.PauseTiming();
-    dialogs.Log.clear();
-    state.ResumeTiming();
-  }
-  state.counters["statements/s"] = benchmark::Counter(
-      static_cast<double>(window->ProgramRun().Commands() - before), benchmark::Counter::kIsRate);
+  });
 }
 
 void Click(QWidget* button) {
