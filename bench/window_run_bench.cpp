@@ -1,12 +1,14 @@
-// Benchmark: the IDE window's run, stepped from the event loop, against the bare ExecuteCommand loop on the
-// same programs; the latency of Stop while a program is busy; the CPU used while a DELAY waits.
+// Benchmark: the IDE window's and the launcher window's runs, stepped from the event loop, against the bare
+// ExecuteCommand loop on the same programs; the latency of Stop while a program is busy; the CPU used while a
+// DELAY waits.
 // Offscreen by default; QT_QPA_PLATFORM=xcb with a DISPLAY measures under an X server.
 #include "Execute.h"
 #include "ScriptedDialogs.h"
 #include "Unit1.h"
 #include "Unit5.h"
-#include "WindowRunPeer.h"
+#include "okno_RTM.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
@@ -24,6 +26,8 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <memory>
 #include <sstream>
@@ -51,15 +55,16 @@ int32_t QuietHost(intptr_t, int32_t, int32_t, int32_t, void*) { return 0; }
 
 // The windows make their program folder in the current folder and keep settings: both go to a folder of
 // their own, and no dialog may wait for an answer.
-void PrepareWindows() {
+platform::TScriptedDialogs& PrepareWindows() {
   static QTemporaryDir folder;
   static platform::TScriptedDialogs dialogs;
   static bool done = false;
-  if (done) return;
+  if (done) return dialogs;
   done = true;
   QDir::setCurrent(folder.path());
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
   platform::SetDialogs(&dialogs);
+  return dialogs;
 }
 
 std::vector<std::string> LinesOf(const char* text) {
@@ -80,7 +85,8 @@ std::unique_ptr<ide::TForm1> NewWindow(const char* program) {
   return window;
 }
 
-void AwaitRun(const ide::TForm1& window) {
+template <class TWindow>
+void AwaitRun(const TWindow& window) {
   while (window.ProgramRun().Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -126,8 +132,26 @@ void Bare(benchmark::State& state, const TProgramCase& program) {
   state.counters["statements/s"] = benchmark::Counter(static_cast<double>(commands), benchmark::Counter::kIsRate);
 }
 
-// One iteration: Run clicked (the program checked again, the Console cleared of the last run's lines), then the
-// event loop until the run has ended and the Console shows the last lines.
+// The iterations of a window's runs: start (a click), then the event loop until the run has ended and the
+// Console shows the last lines.
+template <class TWindow, class TStart>
+void RunIterations(benchmark::State& state, TWindow& window, TStart start) {
+  const uint64_t before = window.ProgramRun().Commands();
+  for (auto _ : state) {
+    start();
+    AwaitRun(window);
+    if (window.FLastResult != 1) {
+      state.SkipWithError("the program did not end");
+      return;
+    }
+    AwaitConsole(window.FRunContext->Console->Lines);
+    ReadOutput(state, window.FRunContext->Console->Lines);
+  }
+  state.counters["statements/s"] = benchmark::Counter(
+      static_cast<double>(window.ProgramRun().Commands() - before), benchmark::Counter::kIsRate);
+}
+
+// Run clicked: the program checked again, the Console cleared of the last run's lines.
 void Window(benchmark::State& state, const TProgramCase& program) {
   const std::unique_ptr<ide::TForm1> window = NewWindow(program.Text);
   window->Analyze1Click();
@@ -135,19 +159,28 @@ void Window(benchmark::State& state, const TProgramCase& program) {
     state.SkipWithError("the program does not compile");
     return;
   }
-  const uint64_t before = TWindowRunPeer::Commands(window->ProgramRun());
-  for (auto _ : state) {
-    window->Run2Click();
-    AwaitRun(*window);
-    if (window->FLastResult != 1) {
-      state.SkipWithError("the program did not end");
-      return;
-    }
-    AwaitConsole(window->FRunContext->Console->Lines);
-    ReadOutput(state, window->FRunContext->Console->Lines);
+  RunIterations(state, *window, [&] { window->Run2Click(); });
+}
+
+// Start clicked: the context reset after the last run's end; its "Program ended" is answered.
+void Launcher(benchmark::State& state, const TProgramCase& program) {
+  platform::TScriptedDialogs& dialogs = PrepareWindows();
+  const std::string name = std::string("Bench") + program.Name;
+  std::filesystem::create_directories("VARNEX programs");
+  std::ofstream("VARNEX programs/" + name + ".vxp", std::ios::binary) << program.Text << "\n";
+  const auto window = std::make_unique<rtm::TForm1>(1, nullptr, &QuietHost);
+  window->show();
+  window->ComboBox1->setEditText(QString::fromStdString(name));
+  if (!window->LoadSelectedProgram()) {
+    state.SkipWithError("the program does not load");
+    return;
   }
-  state.counters["statements/s"] = benchmark::Counter(
-      static_cast<double>(TWindowRunPeer::Commands(window->ProgramRun()) - before), benchmark::Counter::kIsRate);
+  QCoreApplication::processEvents();
+  RunIterations(state, *window, [&] {
+    dialogs.Log.clear();
+    dialogs.Queue(platform::mrOk);
+    window->StartClick();
+  });
 }
 
 void Click(QWidget* button) {
@@ -243,6 +276,9 @@ const bool registered = [] {
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
     benchmark::RegisterBenchmark((std::string("Window/") + program.Name).c_str(), Window, program)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    benchmark::RegisterBenchmark((std::string("Launcher/") + program.Name).c_str(), Launcher, program)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
   }

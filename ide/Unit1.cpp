@@ -781,22 +781,22 @@ void TForm1::RunLoop() {
   FRun.Start();
 }
 
-// A run goes on line after line; a step (FStopAfterLine) ends when the counter leaves its start line.
-bool TForm1::GoesOn() {
-  if (FStopRequest) return false;
+// A run goes on line after line; a step (FStopAfterLine) ends when the counter leaves its start line, so it
+// looks at every command. A run needs to look only when asked, as Stop wakes it.
+uint32_t TForm1::GoesOn() {
+  if (FStopRequest) return 0;
   const uint16_t line = Prog().LineIndex;
   if (line != FStartLine) {
-    if (FStopAfterLine) return false;
+    if (FStopAfterLine) return 0;
     FStartLine = line;
   }
-  return true;
+  return FStopAfterLine ? 1 : AnyCommands;
 }
 
-bool TForm1::Executed(int result) {
-  FLastResult = result;
+uint32_t TForm1::Executed(int result) {
   if (result == 0) return GoesOn();
   FStopAfterLine = 1;
-  return false;
+  return 0;
 }
 
 void TForm1::Finished() {
@@ -946,6 +946,7 @@ void TForm1::PaintBoxZEQlogoPaint(QPainter& painter) {
 void TForm1::FormCloseQuery() {
   FStopAfterLine = 1;
   FStopRequest = 1;
+  TWindowRun::Wake();
   if (FClosed) return;
   const QPointer<TForm1> alive(this);
   FCloseDialog = platform::Dialogs().OpenDialogs();

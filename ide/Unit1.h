@@ -221,13 +221,13 @@ class TForm1 : public TPluginWindow, private TRunClient {
   void TearDown();
 
   // The run's steps: a step ends when the counter leaves its start line.
-  bool GoesOn() final;
-  bool Executed(int result) final;
+  uint32_t GoesOn() final;
+  uint32_t Executed(int result) final;
   void Finished() final;
 
   uint16_t FStartLine = 0;
   bool FByteOrderMark = false;  // the program file starts with one
-  TWindowRun FRun{*this, FRunContext, FClosed};
+  TWindowRun FRun{*this, FRunContext, FClosed, FLastResult};
   // While FormCloseQuery waits for the user: the index of its dialogs among the open ones; -1 otherwise.
   int FCloseDialog = -1;
   // Writes "LastOpened": the program's path when it has a name, else the empty text.

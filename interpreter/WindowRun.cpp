@@ -54,9 +54,13 @@ class TRunScheduler : public QObject {
     if (FRuns.empty() && FDepth == 0) Retire();
   }
 
-  // Every run looks again: waits are forgotten, and a run whose command still waits says so again.
+  // Every run looks again: waits are forgotten, and a run whose command still waits says so again; a run whose
+  // command is on the stack tells its client after the command.
   void WakeAll() {
-    for (TWindowRun* run : FRuns) run->FWait = {};
+    for (TWindowRun* run : FRuns) {
+      run->FWait = {};
+      run->FLife->Woken = true;
+    }
     Schedule();
   }
 
@@ -176,11 +180,13 @@ class TRunScheduler : public QObject {
   bool FWaiting = false;  // a run waits for its DELAY or an entry
 };
 
-TWindowRun::TWindowRun(TRunClient& client, std::unique_ptr<TExecute>& context, const uint8_t& closed)
-    : FClient(client), FContext(context), FClosed(closed) {}
+TWindowRun::TWindowRun(TRunClient& client, std::unique_ptr<TExecute>& context, const uint8_t& closed,
+                       int32_t& result)
+    : FClient(client), FContext(context), FClosed(closed), FResult(result) {}
 
 TWindowRun::~TWindowRun() {
   FLife->Alive = false;
+  FLife->Woken = true;
   Leave();
 }
 
@@ -192,6 +198,7 @@ void TWindowRun::Start() {
 }
 
 void TWindowRun::Leave() {
+  FLife->Woken = true;
   if (!FJoined) return;
   FJoined = false;
   if (TRunScheduler* scheduler = TRunScheduler::Existing()) scheduler->Remove(this);
@@ -216,63 +223,96 @@ void TWindowRun::Release() {
   if (context.OpenDialog >= 0) platform::Dialogs().DismissDialog(context.OpenDialog);
 }
 
-bool TWindowRun::Execute(const std::shared_ptr<TLife>& life, TExecute& context, int& result) {
-  ++life->InCommand;
-  result = ExecuteCommand(context);
-  if (--life->InCommand == 0) life->Released.reset();
-  return life->Alive;
-}
-
 int TWindowRun::ExecuteOnce() {
-  int result = 0;
-  Execute(FLife, *FContext, result);
+  const std::shared_ptr<TLife> life = FLife;
+  ++life->InCommand;
+  const int result = ExecuteCommand(*FContext);
+  if (--life->InCommand == 0) life->Released.reset();
   return result;
 }
 
-// The window may close during a command (its dialog, a host call) and may even be deleted then: after each
-// command the slice first makes sure that it may still touch anything.
+// The window may close during a command (its dialog, a host call) and may even be deleted then: the context
+// stays while the slice is on the stack, and after a command the slice first makes sure that it may still touch
+// anything.
 void TWindowRun::RunSlice() {
   const std::shared_ptr<TLife> life = FLife;
   FInSlice = true;
   FWait = {};
-  uint64_t read = platform::MonotonicNanoseconds();
-  const uint64_t end = read + SliceNanoseconds;
-  bool ended = !FJoined || !FClient.GoesOn();
-  // The context stays while a command is on the stack; only a close releases it, and the slice then returns.
-  TExecute* const context = FContext.get();
-  for (uint32_t left = FCommandsPerClockRead; !ended;) {
-    int result = 0;
-    if (!Execute(life, *context, result)) return;
-    ++FCommands;
-    if (FClosed) {
+  life->Woken = false;
+  const uint64_t read = platform::MonotonicNanoseconds();
+  const uint32_t allowed = FJoined ? FClient.GoesOn() : 0;
+  TSliceEnd how = TSliceEnd::Ended;
+  if (allowed != 0) {
+    ++life->InCommand;
+    how = RunCommands(*life, allowed, read, read + SliceNanoseconds);
+    if (--life->InCommand == 0) life->Released.reset();
+  }
+  switch (how) {
+    case TSliceEnd::Gone:
+      return;
+    case TSliceEnd::Over:
+      FInSlice = false;
+      return;
+    case TSliceEnd::Closed:
       FInSlice = false;
       Leave();
       return;
-    }
-    if (!FJoined) break;  // left during the command
-    if (!FClient.Executed(result)) {
-      ended = true;
-      break;
-    }
+    case TSliceEnd::Ended:
+      FInSlice = false;
+      Leave();
+      FClient.Finished();
+      return;
+  }
+}
+
+// The commands go back to back in batches: within one, a command's end costs a few tests of memory that the slice
+// holds at hand. A batch ends at a result other than 0, a command that may wait, a Wake (the window's stop
+// flags, its close or deletion), the client's allowance or the next reading of the clock.
+TWindowRun::TSliceEnd TWindowRun::RunCommands(TLife& life, uint32_t allowed, uint64_t read, uint64_t end) {
+  TExecute& context = *FContext;
+  const TForm5& console = *context.Console;
+  int32_t& lastResult = FResult;
+  uint32_t untilClock = FCommandsPerClockRead;
+  for (;;) {
+    const uint32_t batch = std::min(allowed, untilClock);
+    uint32_t done = 0;
+    int result = 0;
+    do {
+      result = ExecuteCommand(context);
+      ++life.Commands;
+      ++done;
+      if (life.Woken) break;
+      lastResult = result;
+    } while (result == 0 && context.DelayUntil == 0 && !console.WaitsForEntry() && done != batch);
+    if (!life.Alive) return TSliceEnd::Gone;
+    lastResult = result;
+    if (FClosed) return TSliceEnd::Closed;
+    if (!FJoined) return TSliceEnd::Over;  // left during the command
+    const bool woken = life.Woken;
+    life.Woken = false;
+    allowed -= done;
+    untilClock -= done;
     // Only a pending DELAY or an armed Console entry can wait.
-    if (result == 0 && (context->DelayUntil != 0 || context->Console->WaitsForEntry())) {
-      FWait = PendingWait(*context);
-      if (FWait.Kind != TWaitKind::None) break;
+    bool mayWait = result == 0 && (context.DelayUntil != 0 || console.WaitsForEntry());
+    if (result != 0 || mayWait || woken || allowed == 0) {
+      allowed = FClient.Executed(result);
+      if (allowed == 0) return TSliceEnd::Ended;
+      mayWait = result == 0 && (context.DelayUntil != 0 || console.WaitsForEntry());
     }
-    if (--left == 0) {
+    if (mayWait) {
+      FWait = PendingWait(context);
+      if (FWait.Kind != TWaitKind::None) return TSliceEnd::Over;
+    }
+    if (untilClock == 0) {
       const uint64_t now = platform::MonotonicNanoseconds();
       const uint64_t spent = now - read;
       if (spent < ClockReadNanoseconds / 2 && FCommandsPerClockRead < MostCommandsPerClockRead)
         FCommandsPerClockRead *= 2;
       else if (spent > ClockReadNanoseconds * 2 && FCommandsPerClockRead > 1)
         FCommandsPerClockRead /= 2;
-      if (now >= end) break;
+      if (now >= end) return TSliceEnd::Over;
       read = now;
-      left = FCommandsPerClockRead;
+      untilClock = FCommandsPerClockRead;
     }
   }
-  FInSlice = false;
-  if (!ended) return;
-  Leave();
-  FClient.Finished();
 }

@@ -334,12 +334,12 @@ void TForm1::StartClick() {
   FRun.Start();
 }
 
-bool TForm1::GoesOn() { return !FStopRequest; }
+// The run looks at FStopRequest after a command only when woken: Pause, Abort and the close wake it.
+uint32_t TForm1::GoesOn() { return FStopRequest ? 0 : AnyCommands; }
 
-bool TForm1::Executed(int result) {
+uint32_t TForm1::Executed(int result) {
   FRunResult = result;
-  FLastResult = result;
-  return result == 0 && GoesOn();
+  return result == 0 ? GoesOn() : 0;
 }
 
 void TForm1::Finished() {

@@ -76,13 +76,13 @@ class TForm1 : public TPluginWindow, private TRunClient {
  private:
   void CreateComponents();
   // The run's steps.
-  bool GoesOn() final;
-  bool Executed(int result) final;
+  uint32_t GoesOn() final;
+  uint32_t Executed(int result) final;
   void Finished() final;
 
   int32_t FRtmState = -1;
   int32_t FRunResult = 0;  // the last result of the run going on
-  TWindowRun FRun{*this, FRunContext, FClosed};
+  TWindowRun FRun{*this, FRunContext, FClosed, FLastResult};
 };
 
 }  // namespace rtm

@@ -2,7 +2,6 @@
 // a pump per command, waits that sleep, an entry that wakes the run, and several windows running at once.
 #include "FixedTicks.h"
 #include "IdeFixture.h"
-#include "WindowRunPeer.h"
 
 #include "HostInterface.h"
 #include "Unit5.h"
@@ -43,7 +42,7 @@ TEST_F(IdeTest, StopAndCloseEndTheRunBeforeTheNextCommand) {
     Beeps = 0;
     uint64_t atEvent = 0;
     QTimer::singleShot(20, &w, [&] {
-      atEvent = TWindowRunPeer::Commands(w.ProgramRun());
+      atEvent = w.ProgramRun().Commands();
       if (c.Close) {
         Dialogs.Queue(mrNo);
         w.close();
@@ -53,10 +52,10 @@ TEST_F(IdeTest, StopAndCloseEndTheRunBeforeTheNextCommand) {
     });
     w.Run2Click();
     EXPECT_EQ(w.StatusText(1), "Running");
-    EXPECT_EQ(TWindowRunPeer::Commands(w.ProgramRun()), 0u);  // the first command comes from the event loop
+    EXPECT_EQ(w.ProgramRun().Commands(), 0u);  // the first command comes from the event loop
     AwaitRun(w);
     EXPECT_GT(atEvent, 0u);
-    EXPECT_EQ(TWindowRunPeer::Commands(w.ProgramRun()), atEvent);
+    EXPECT_EQ(w.ProgramRun().Commands(), atEvent);
     if (c.Close) {
       EXPECT_TRUE(w.FClosed);
       EXPECT_EQ(w.FRunContext, nullptr);
@@ -69,6 +68,23 @@ TEST_F(IdeTest, StopAndCloseEndTheRunBeforeTheNextCommand) {
     }
     EXPECT_EQ(Beeps, 0);
   }
+}
+
+// Stop met while a command holds its message box: the run ends once the box is answered, before the next
+// command, although the commands around it go back to back.
+TEST_F(IdeTest, StopInACommandsBoxEndsTheRunBeforeTheNextCommand) {
+  ide::TForm1& w = NewWindow();
+  Type(w, "X = 1\nMESSAGE \"tune?\"\nX = 2\nX = 3");
+  Beeps = 0;
+  Dialogs.QueueWhileOpen(platform::mrOk, [&] { w.Stop->click(); });
+  w.Run2Click();
+  AwaitRun(w);
+  ASSERT_EQ(Dialogs.Log.size(), 1u);
+  EXPECT_EQ(Number(w, "X"), 1);
+  EXPECT_EQ(w.FRunContext->Prog->LineIndex, 2);
+  EXPECT_EQ(w.FLastResult, 0);
+  EXPECT_EQ(w.StatusText(1), "Stopped");
+  EXPECT_EQ(Beeps, 0);
 }
 
 // Window events are processed once per time slice: a long run gives the event loop far fewer rounds than it
@@ -84,9 +100,9 @@ TEST_F(IdeTest, TheEventLoopRunsBetweenSlicesNotBetweenCommands) {
   counter.stop();
   EXPECT_EQ(Beeps, 1);
   EXPECT_EQ(w.FLastResult, 1);
-  EXPECT_GE(TWindowRunPeer::Commands(w.ProgramRun()), 300000u);
+  EXPECT_GE(w.ProgramRun().Commands(), 300000u);
   EXPECT_GT(rounds, 0);
-  EXPECT_LT(static_cast<uint64_t>(rounds), TWindowRunPeer::Commands(w.ProgramRun()) / 100);
+  EXPECT_LT(static_cast<uint64_t>(rounds), w.ProgramRun().Commands() / 100);
 }
 
 // A pending DELAY makes the run sleep: over 300 ms of real time its command is called a handful of times,
@@ -98,7 +114,7 @@ TEST_F(IdeTest, ADelaySleepsUntilItIsDueAndStopWakesIt) {
   w.Run2Click();
   PumpFor(300);
   EXPECT_TRUE(w.ProgramRun().Running());
-  EXPECT_LE(TWindowRunPeer::Commands(w.ProgramRun()), 20u);
+  EXPECT_LE(w.ProgramRun().Commands(), 20u);
   ticks.Advance(1000);
   AwaitRun(w);
   EXPECT_EQ(w.FLastResult, 1);
@@ -128,7 +144,7 @@ TEST_F(IdeTest, AnEntryInTheConsoleWakesTheWaitingInput) {
     w.Run2Click();
     PumpFor(150);
     ASSERT_TRUE(w.ProgramRun().Running());
-    EXPECT_LE(TWindowRunPeer::Commands(w.ProgramRun()), 10u);
+    EXPECT_LE(w.ProgramRun().Commands(), 10u);
     TForm5& console = *w.FRunContext->Console;
     ASSERT_EQ(console.focusWidget(), console.Edit);
     for (const char* letter : {"a", "b"}) Press(&console, Qt::Key_A, QString::fromLatin1(letter));
@@ -191,10 +207,10 @@ TEST_F(IdeTest, AWindowInADialogLetsTheOtherWindowRunOn) {
   dialogs.WhileShown = [&] {
     PumpFor(30);
     before = Number(counting, "A");
-    askingBefore = TWindowRunPeer::Commands(asking.ProgramRun());
+    askingBefore = asking.ProgramRun().Commands();
     PumpFor(40);
     after = Number(counting, "A");
-    askingAfter = TWindowRunPeer::Commands(asking.ProgramRun());
+    askingAfter = asking.ProgramRun().Commands();
   };
   platform::SetDialogs(&dialogs);
   counting.Run2Click();

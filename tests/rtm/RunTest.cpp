@@ -130,6 +130,21 @@ TEST_F(RtmRunTest, PauseElsewhereShowsPausedAndStartResumesAtTheNextCommand) {
   EXPECT_EQ(Context().VarStack->Count(), 1u);  // X survived the pause
 }
 
+// Pause met while a command holds its message box: the run pauses once the box is answered, before the next
+// command, although the commands around it go back to back.
+TEST_F(RtmRunTest, PauseInACommandsBoxPausesBeforeTheNextCommand) {
+  WriteProgram("Ask.vxp", {"X = 1", "MESSAGE \"tune?\"", "X = 2", "PRINT \"after\""});
+  rtm::TForm1& form = MakeForm();
+  ASSERT_TRUE(Choose("Ask"));
+  Dialogs.QueueWhileOpen(platform::mrOk, [&] { form.StartClick(); });
+  StartToEnd(form);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"tune?"});
+  EXPECT_TRUE(ConsoleLines().empty());
+  EXPECT_EQ(form.RtmState(), rtm::rtmPaused);
+  EXPECT_EQ(form.FRunContext->Prog->LineIndex, 2);
+  EXPECT_EQ(form.FLastResult, 0);
+}
+
 TEST_F(RtmRunTest, AbortDuringARunResetsAndLeavesReady) {
   WriteProgram("Long.vxp", {"PRINT \"start\"", "X = 5", "DELAY 60000"});
   rtm::TForm1& form = MakeForm();

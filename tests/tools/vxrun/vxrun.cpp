@@ -284,10 +284,12 @@ std::string Describe(const TRequest& r) {
   return line;
 }
 
-// ---- the virtual clock
+// ---- the virtual clock: a millisecond for each command that the run has executed, and jumps to the deadlines
+// of DELAYs
 
 uint32_t virtualTicks = 0;
-uint32_t VirtualClock() { return virtualTicks; }
+const TWindowRun* clockRun = nullptr;  // the run whose commands move the clock, while it runs
+uint32_t VirtualClock() { return virtualTicks + (clockRun ? static_cast<uint32_t>(clockRun->Commands()) : 0); }
 
 // ---- options
 
@@ -991,15 +993,18 @@ bool Resumable(const TExecute& e, const TRunOptions& options, const TUser& user)
   return user.Unanswered.empty() || user.Unanswered.back() + 1 != user.Dialogs.Log.size();
 }
 
+// A pending DELAY is due at once: the clock jumps to its deadline. (Each command moves the clock by itself.)
 inline void AdvanceClock(const TExecute& e, const TRunOptions& options, int result) {
   if (options.RealClock) return;
-  ++virtualTicks;
-  if (result == 0 && e.DelayUntil != 0 && platform::TicksUntil(e.DelayUntil) > 0) virtualTicks = e.DelayUntil;
+  if (result == 0 && e.DelayUntil != 0 && platform::TicksUntil(e.DelayUntil) > 0)
+    virtualTicks += e.DelayUntil - VirtualClock();
 }
 
-// The steps of the run around each command: the step limit, the virtual clock, the opener's records, the
-// errors that the options let the run go on after and the Console entries of the script. The run goes until
-// it ends, fails, runs out of steps or waits for a Console entry the script lacks.
+// The steps of the run around the commands: the step limit, the virtual clock's jumps, the opener's records,
+// the errors that the options let the run go on after and the Console entries of the script. The run goes
+// until it ends, fails, runs out of steps or waits for a Console entry the script lacks. Only the steps that
+// have something to do are told: every command when the program holds a START, each pump and the step limit,
+// and what the run tells in any case (a result other than 0, a command that may wait).
 class TScriptedRun final : public TRunClient {
  public:
   TScriptedRun(TExecute& e, const TRunOptions& options, TUser& user, const TOpenerRecorder& recorder,
@@ -1010,23 +1015,22 @@ class TScriptedRun final : public TRunClient {
 
   TOutcome Outcome;
   QEventLoop* Loop = nullptr;  // quit when the run ends
+  const TWindowRun* Window = nullptr;  // the run stepped, which counts the steps
 
-  // Both run at every command: the common path is kept short, and the rare ones are calls of their own.
-  bool GoesOn() override {
-    if (options_.MaxSteps > 0 && steps_ >= options_.MaxSteps) return StepLimitReached();
+  uint32_t GoesOn() override {
+    if (options_.MaxSteps > 0 && Steps() >= options_.MaxSteps) return StepLimitReached();
     start_ = holdsStart_ && StartsOpener(e_);
-    return true;
+    return Allowance();
   }
 
-  bool Executed(int r) override {
-    ++steps_;
+  uint32_t Executed(int r) override {
     AdvanceClock(e_, options_, r);
-    // The virtual clock, no opener to wait for, no event pumping, no step limit: the step of most commands.
-    if (plainSteps_ && r == 0) return AnswerWait();
+    // The virtual clock, no opener to wait for, no event pumping, no step limit: the step of most runs.
+    if (plainSteps_ && r == 0) return AnswerWait() ? AnyCommands : 0;
     if (start_ && r == 0) recorder_.AwaitRecords(++opened_);
-    if (options_.PumpEvery > 0 && steps_ % options_.PumpEvery == 0) QCoreApplication::processEvents();
+    if (options_.PumpEvery > 0 && Steps() % options_.PumpEvery == 0) QCoreApplication::processEvents();
     if (r != 0) return Stopped(r);
-    return AnswerWait() && GoesOn();
+    return AnswerWait() ? GoesOn() : 0;
   }
 
   void Finished() override {
@@ -1039,17 +1043,29 @@ class TScriptedRun final : public TRunClient {
   TUser& user_;
   const TOpenerRecorder& recorder_;
   const TScriptedReceiver& host_;
-  [[gnu::noinline]] bool StepLimitReached() {
-    Outcome.Result = "Stopped after " + std::to_string(steps_) + " steps " + RunPosition(*e_.Prog);
+  long long Steps() const { return static_cast<long long>(Window->Commands()); }
+
+  // The commands from here to the next step that needs a look: the next one when it may start an opener, up
+  // to the step limit and the next pump.
+  uint32_t Allowance() const {
+    if (holdsStart_) return 1;
+    long long allowed = AnyCommands;
+    if (options_.MaxSteps > 0) allowed = std::min(allowed, options_.MaxSteps - Steps());
+    if (options_.PumpEvery > 0) allowed = std::min(allowed, options_.PumpEvery - Steps() % options_.PumpEvery);
+    return static_cast<uint32_t>(allowed);
+  }
+
+  uint32_t StepLimitReached() {
+    Outcome.Result = "Stopped after " + std::to_string(Steps()) + " steps " + RunPosition(*e_.Prog);
     Outcome.ExitCode = ExitStepLimit;
-    return false;
+    return 0;
   }
 
   // The end of the program, or an error, which the options may let the run go on after.
-  [[gnu::noinline]] bool Stopped(int r) {
+  uint32_t Stopped(int r) {
     if (r == 1) {
       Outcome.Result = "Program ended";
-      return false;
+      return 0;
     }
     if (Resumable(e_, options_, user_)) {
       Outcome.Events.push_back(RunErrorMessage(e_));
@@ -1058,7 +1074,7 @@ class TScriptedRun final : public TRunClient {
     }
     Outcome.Result = RunErrorMessage(e_);
     Outcome.ExitCode = ExitRunError;
-    return false;
+    return 0;
   }
 
   // The script answers every call of a waiting INPUT, and the virtual clock jumps to each DELAY's deadline: a
@@ -1084,7 +1100,6 @@ class TScriptedRun final : public TRunClient {
     return false;
   }
 
-  long long steps_ = 0;
   size_t opened_ = 0;
   bool start_ = false;
   const bool holdsStart_;  // when false, no command waits for the opener's record
@@ -1096,11 +1111,16 @@ TOutcome Run(std::unique_ptr<TExecute>& e, const TRunOptions& options, TUser& us
              const TScriptedReceiver& host) {
   TScriptedRun steps(*e, options, user, recorder, host);
   const uint8_t closed = 0;
-  TWindowRun run(steps, e, closed);
+  int32_t result = 0;
+  TWindowRun run(steps, e, closed, result);
+  steps.Window = &run;
+  clockRun = &run;
   QEventLoop loop;
   steps.Loop = &loop;
   run.Start();
   loop.exec();
+  virtualTicks += static_cast<uint32_t>(run.Commands());
+  clockRun = nullptr;
   return steps.Outcome;
 }
 
