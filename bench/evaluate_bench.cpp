@@ -1,5 +1,6 @@
 // Benchmark: evaluating typical expression texts, as every command does at every execution.
 #include "Execute.h"
+#include "TextEvaluate.h"
 
 #include <benchmark/benchmark.h>
 

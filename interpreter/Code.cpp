@@ -707,9 +707,9 @@ std::string StrWord(const TCode& c, const TNode& node, TVariables& v) {
     case swChr: return ChrOf(v, NumArgument(c, node, v));
     case swSpc: return SpcOf(v, NumArgument(c, node, v));
     case swNl: return std::string(1, '\n');
-    case swTab: return FuncTab(v);
-    case swTime: return FuncTime(v);
-    case swDate: return FuncDate(v);
+    case swTab: return TabText();
+    case swTime: return TimeText();
+    case swDate: return DateText();
     case swSub: {
       std::string texts[3];
       double numbers[3] = {};

@@ -6,16 +6,6 @@
 
 namespace {
 
-// A variable to store into: name [ "[" index-list "]" ], its indices in the context's index array.
-bool ReadTarget(TExecute& e, TTarget& target) {
-  target.Kind = ScanToken(e);
-  if (target.Kind != tkIdent && target.Kind != tkStrIdent) {
-    SetError(e, erIdentExpected, 1);
-    return false;
-  }
-  target.Name = e.Token;
-  return ReadTargetIndices(e, target.Count);
-}
 
 const int32_t* TargetIndices(const TExecute& e, const TTarget& target) {
   return target.Count ? e.Indices.get() : nullptr;
@@ -58,12 +48,6 @@ void AddToEmpty(platform::TMemoLines& lines, const std::string& text) {
 
 }  // namespace
 
-// PRINT text
-void ExecPrint(TExecute& e) {
-  const std::string text = EvalStrExpr(e);
-  if (e.ErrorCode != 0) return;
-  PrintLine(e, text);
-}
 
 void PrintLine(TExecute& e, const std::string& text) {
   platform::TMemoLines& lines = e.Console->Lines;
@@ -77,12 +61,6 @@ void PrintLine(TExecute& e, const std::string& text) {
   e.Prog->NextCommand();
 }
 
-// DISP text
-void ExecDisp(TExecute& e) {
-  const std::string text = EvalStrExpr(e);
-  if (e.ErrorCode != 0) return;
-  DispLine(e, text);
-}
 
 void DispLine(TExecute& e, const std::string& text) {
   platform::TMemoLines& lines = e.Console->Lines;
@@ -93,11 +71,6 @@ void DispLine(TExecute& e, const std::string& text) {
   e.Prog->NextCommand();
 }
 
-// INPUT name [ "[" index-list "]" ]
-void ExecInput(TExecute& e) {
-  TTarget target;
-  if (ReadTarget(e, target)) InputInto(e, target);
-}
 
 void InputInto(TExecute& e, const TTarget& target) {
   TForm5& console = *e.Console;
@@ -115,17 +88,6 @@ void InputInto(TExecute& e, const TTarget& target) {
   e.Prog->NextCommand();
 }
 
-// GET prompt "," name [ "[" index-list "]" ]
-void ExecGet(TExecute& e) {
-  const std::string prompt = EvalStrExpr(e);
-  if (e.ErrorCode != 0) return;
-  if (ScanToken(e) != ',') {
-    SetError(e, erCommaExpected, 1);
-    return;
-  }
-  TTarget target;
-  if (ReadTarget(e, target)) GetInto(e, prompt, target);
-}
 
 void GetInto(TExecute& e, const std::string& prompt, const TTarget& target) {
   // The dialog shows and takes window text; the program holds its own encoding's bytes.
@@ -155,11 +117,6 @@ void GetInto(TExecute& e, const std::string& prompt, const TTarget& target) {
   e.Prog->NextCommand();
 }
 
-// MESSAGE text
-void ExecMessage(TExecute& e) {
-  const std::string text = EvalStrExpr(e);
-  if (e.ErrorCode == 0) ShowMessage(e, text);
-}
 
 void ShowMessage(TExecute& e, const std::string& text) {
   // A plain message box, captioned with the plug-in's title, not the host's.

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -20,32 +19,16 @@ class TForm5;
 
 constexpr int32_t MaxIndices = 1000;
 using TIndexArray = std::unique_ptr<int32_t[]>;
-// Deepest nesting that the evaluator follows; deeper text fails with "Stack overflow".
+// Deepest nesting that an expression may have; deeper text fails with "Stack overflow".
 constexpr int MaxEvalDepth = 200;
 // Longest text that an expression builds (SPC$, FORMAT$, a sum of texts): a longer one fails with "Not enough
 // memory" instead of exhausting the host's memory.
 constexpr int64_t MaxTextLength = int64_t{256} << 20;
 
-// Scratch of one variable read: the name (Token is overwritten by the reads that follow it) and the index
-// array, kept from one read to the next so that a read allocates nothing once warm.
-struct TReadFrame {
-  std::string Name;
-  TIndexArray Indices;
-};
-
-// The evaluator's working state. Each context keeps its own, so that an evaluation suspended in a host call
-// or a dialog is left as it was while another context evaluates meanwhile.
+// Compiled code's working state in a context. Each context keeps its own, so that an evaluation suspended in a
+// host call or a dialog is left as it was while another context evaluates meanwhile.
 struct TEvalState {
-  int Depth = 0;  // nesting level of the evaluation in progress
-  // The last token read and put back (Held), kept so that the next read, which starts at the same place, costs
-  // nothing: the Cursor it was read at, the Cursor after it and its code.
-  bool Held = false;
-  int32_t At = 0;
-  int32_t Next = 0;
-  int Code = 0;
-  // One read frame per nesting level (MaxEvalDepth + 2 of them), made at the first variable read.
-  std::unique_ptr<TReadFrame[]> Frames;
-  // Compiled code: whether a failed evaluation stopped reading before the end of a node, and the Cursor there.
+  // Whether a failed evaluation stopped reading before the end of a node, and the Cursor there.
   bool StopSet = false;
   int32_t Stop = 0;
   int32_t StopNode = -1;  // the node whose End Stop is
@@ -95,12 +78,6 @@ void ResetRunContext(TExecute& context);
 // The program's text encoding (TProgram::Encoding), which its Console follows for its lines and its entry.
 void SetProgramEncoding(TExecute& context, platform::TTextEncoding encoding);
 
-// The text of the token just read, for the rest of the command: a copy in scratch.
-inline const std::string& KeepToken(const TTerminals& s, std::string& scratch) {
-  scratch = s.Token;
-  return scratch;
-}
-
 // Statement execution: 0 = done or waiting, 1 = end of program, -1 = error in ErrorCode.
 int ExecuteCommand(TExecute& context);
 
@@ -119,36 +96,15 @@ double NumberTokenValue(const std::string& token);
 TNumWord NumWordOf(const std::string& name);
 TStrWord StrWordOf(const std::string& name);
 
-// Expression evaluation.
-double EvalNumExpr(TVariables& v);
-std::string EvalStrExpr(TVariables& v);
-// Reads up to MaxIndices indices into place (an array of MaxIndices, allocated unless place already holds one).
-int32_t EvalIndexList(TVariables& v, TIndexArray& place);
-double EvalNumArg(TVariables& v);
-std::string EvalStrArg(TVariables& v);
-// The steps of an argument list "(" a "," b ... ")", each failing at column 1: "(" else "'(' expected here";
-// "," else "',' expected here"; ")" else "')' missing". The last two read nothing after a failed argument.
-bool ReadListOpen(TVariables& v);
-bool ReadListComma(TVariables& v);
-bool ReadListClose(TVariables& v);
-// "(" name { "," number } ")" and "(" name "," text ")", name and text string expressions: every argument is
-// evaluated before the caller looks anything up; false with the error recorded.
-bool ReadNameAndNumbers(TVariables& v, std::string& name, std::span<double> numbers);
-// "(" number { "," number } ")", one number for each place in numbers (at least one); false with the error recorded.
-bool ReadNumbers(TVariables& v, std::span<double> numbers);
-bool ReadNameAndText(TVariables& v, std::string& name, std::string& text);
 // The evaluated arguments of a command: its texts and its numbers, each in the order of the list.
 struct TArguments {
   std::string Texts[2];
   double Numbers[4] = {};
 };
-// "(" arguments ")" of a shape ("SNN": a text, then two numbers), read as the list readers above read them;
-// false with the error recorded.
-bool ReadArguments(TVariables& v, std::string_view shape, TArguments& arguments);
 // A result beyond 1e300 in magnitude, or NaN: it fails with "Floating point overflow".
 inline bool IsOverflow(double x) { return !(x <= 1e300 && x >= -1e300); }
 
-// The arithmetic of the levels, shared by the evaluator and compiled code.
+// The arithmetic of the levels.
 // log10 of the magnitude; 0 counts as magnitude 0.
 inline double Magnitude(double x) { return x == 0 ? 0 : std::log10(std::fabs(x)); }
 
@@ -207,29 +163,6 @@ int32_t TruncLow32(double value);
 void SeedRandom(uint32_t seed);
 double NextRandom();
 
-// Numeric functions.
-double FuncSqr(TVariables& v);
-double FuncSqrt(TVariables& v);
-double FuncAbs(TVariables& v);
-double FuncVal(TVariables& v);
-double FuncRnd(TVariables& v);
-double FuncComp(TVariables& v);
-double FuncPow(TVariables& v);
-double FuncExp(TVariables& v);
-double FuncLog(TVariables& v);
-double FuncLn(TVariables& v);
-double FuncSin(TVariables& v);
-double FuncCos(TVariables& v);
-double FuncTan(TVariables& v);
-double FuncTrunc(TVariables& v);
-double FuncArcTan(TVariables& v);
-double FuncArcSin(TVariables& v);
-double FuncArcCos(TVariables& v);
-// ASC ( string ): the code 0..255 of the first byte, 0 for the empty text.
-double FuncAsc(TVariables& v);
-double FuncPoint(TVariables& v);
-double FuncEof(TVariables& v);
-
 // The values of the numeric and string words from their evaluated arguments: those of one numeric argument
 // take the 0 of a failed argument with the error recorded, the others only arguments read without error.
 double SqrOf(TVariables& v, double n);
@@ -262,16 +195,10 @@ std::string SpcOf(TVariables& v, double n);
 std::string SubOf(TVariables& v, const std::string& a, double start, double length);
 std::string FormatOf(TVariables& v, double value, double width, double decimals);
 
-// String functions.
-std::string FuncStr(TVariables& v);
-std::string FuncChr(TVariables& v);
-std::string FuncSpc(TVariables& v);
-std::string FuncTab(TVariables& v);
-std::string FuncTime(TVariables& v);
-std::string FuncDate(TVariables& v);
-std::string FuncSub(TVariables& v);
-std::string FuncFormat(TVariables& v);
-std::string FuncRead(TVariables& v);
+// TAB$, TIME$ (hh:mm:ss.zzz of the local time) and DATE$ (yyyy/mm/dd of the local date).
+std::string TabText();
+std::string TimeText();
+std::string DateText();
 
 // Receiver words.
 extern const char* const ModeNames[15];
@@ -323,24 +250,12 @@ void ActRemoveFile(TExecute& e, const TArguments& a);
 void ActClose(TExecute& e, const TArguments& a);
 void ActSetFilePos(TExecute& e, const TArguments& a);
 void ActSetupComPort(TExecute& e, const TArguments& a);
-// A handler: reads the arguments of its shape, then acts.
-template <void (*Act)(TExecute&, const TArguments&)>
-void ReadAndAct(TExecute& e, std::string_view shape) {
-  TArguments a;
-  if (ReadArguments(e, shape, a)) Act(e, a);
-}
 // POINT's, EOF's and READ$'s values from their arguments.
 double PointOf(TVariables& v, const std::string& name, double x, double y);
 double EofOf(TVariables& v, const std::string& name);
 std::string ReadOf(TVariables& v, const std::string& name);
 
-// Command handlers, entered from ExecuteCommand.
-void ExecLet(TExecute& e);
-// After a target's name: an optional "[" index-list "]" read into e.Indices. False with the error recorded (a
-// missing "]" at the column just behind the token found in its place); without "[" nothing is read and count is 0.
-bool ReadTargetIndices(TExecute& e, int32_t& count);
-void ExecDim(TExecute& e);
-void ExecFor(TExecute& e);
+// The steps that compiled commands share.
 // FOR's loop, its values read: starts it, or skips its body.
 void StartLoop(TExecute& e, const std::string& name, double start, double limit, double step);
 // NEXT's move after the step of its loop variable (Tstack::NextFor's result): back into the loop, past the
@@ -366,18 +281,8 @@ void BranchIf(TExecute& e, double condition);
 // PRINT's and DISP's Console line, the text evaluated.
 void PrintLine(TExecute& e, const std::string& text);
 void DispLine(TExecute& e, const std::string& text);
-void ExecNext(TExecute& e);
-void ExecGoto(TExecute& e);
-void ExecGosub(TExecute& e);
 void ExecReturn(TExecute& e);
 void ExecNop(TExecute& e);
 void ExecElse(TExecute& e);
 void ExecBeep(TExecute& e);
 void ExecStop(TExecute& e);
-void ExecIf(TExecute& e);
-void ExecDelay(TExecute& e);
-void ExecPrint(TExecute& e);
-void ExecDisp(TExecute& e);
-void ExecInput(TExecute& e);
-void ExecGet(TExecute& e);
-void ExecMessage(TExecute& e);

@@ -24,25 +24,10 @@ void ResumeAfter(TProgram& prog, uint16_t line, uint16_t command) {
   prog.NextCommand();
 }
 
-// Searches the program from its first command for the label held in e.Token; the counter stays on it.
-// Not found: the counter goes back to where it was and the jump fails.
-void JumpToLabel(TExecute& e, uint16_t line, uint16_t command) {
-  TProgram& prog = *e.Prog;
-  prog.LineIndex = 0;
-  prog.CommandIndex = 0;
-  do {
-    const TCommand* c = prog.CurrentCommand();
-    if (c && c->Code == cmLabel && c->Text == e.Token) return;
-  } while (prog.NextCommand());
-  prog.LineIndex = line;
-  prog.CommandIndex = command;
-  SetError(e, erUnknownLabel, 1);
-}
 
 // Whether the tick count has yet to reach a deadline.
 bool DeadlineAhead(uint32_t deadline) { return platform::TicksUntil(deadline) > 0; }
 
-bool IsWord(int token, const TTerminals& s, std::string_view word) { return token == tkIdent && s.Token == word; }
 
 }  // namespace
 
@@ -137,65 +122,7 @@ int ExecuteCommand(TExecute& e) {
   return code->Run(e, *code);
 }
 
-// DIM name [( dim, dim, ... )]
-void ExecDim(TExecute& e) {
-  const int kind = ScanToken(e);
-  if (kind != tkIdent && kind != tkStrIdent) {
-    SetError(e, erGeneralError, 1);
-    return;
-  }
-  std::string scratch;
-  const std::string& name = KeepToken(e, scratch);
-  const int32_t afterName = e.Cursor;
-  int32_t count = 0;
-  if (ScanToken(e) == '(') {
-    count = EvalIndexList(e, e.Indices);
-    if (e.ErrorCode != 0) return;
-    if (ScanToken(e) != ')') {
-      SetError(e, erRParenMissing, 1);
-      return;
-    }
-  } else {
-    e.Cursor = afterName;
-  }
-  // Dimensions arrive truncated to signed integers; the stack reads them as unsigned sizes.
-  const auto* sizes = count ? reinterpret_cast<const uint32_t*>(e.Indices.get()) : nullptr;
-  const uint32_t n = static_cast<uint32_t>(count);
-  const bool made = kind == tkIdent ? e.VarStack->NewNumVar(name, n, sizes) : e.VarStack->NewStrVar(name, n, sizes);
-  if (!made) e.ErrorCode = e.VarStack->LastError;
-  if (e.ErrorCode == 0) e.Prog->NextCommand();
-}
 
-// FOR name = start TO limit [STEP step]
-void ExecFor(TExecute& e) {
-  if (ScanToken(e) != tkIdent) {
-    SetError(e, erIdentExpected, 1);
-    return;
-  }
-  std::string scratch;
-  const std::string& name = KeepToken(e, scratch);
-  if (ScanToken(e) != '=') {
-    SetError(e, erEqualExpected, 1);
-    return;
-  }
-  const double start = EvalNumExpr(e);
-  if (e.ErrorCode != 0) return;
-  if (!IsWord(ScanToken(e), e, "TO")) {
-    SetError(e, erToExpected, 1);
-    return;
-  }
-  const double limit = EvalNumExpr(e);
-  if (e.ErrorCode != 0) return;
-  double step = 1.0;
-  const int32_t afterLimit = e.Cursor;
-  if (IsWord(ScanToken(e), e, "STEP")) {
-    step = EvalNumExpr(e);
-    if (e.ErrorCode != 0) return;
-  } else {
-    e.Cursor = afterLimit;
-  }
-  StartLoop(e, name, start, limit, step);
-}
 
 void StartLoop(TExecute& e, const std::string& name, double start, double limit, double step) {
   TProgram& prog = *e.Prog;
@@ -221,37 +148,8 @@ void StartLoop(TExecute& e, const std::string& name, double start, double limit,
   prog.NextCommand();
 }
 
-// NEXT name
-void ExecNext(TExecute& e) {
-  if (ScanToken(e) != tkIdent) {
-    SetError(e, erIdentExpected, 1);
-    return;
-  }
-  uint16_t line = 0;
-  uint16_t command = 0;
-  const int step = e.VarStack->NextFor(e.Token, line, command);
-  FinishNext(e, step, line, command);
-}
 
-// GOTO label
-void ExecGoto(TExecute& e) {
-  const uint16_t line = e.Prog->LineIndex;
-  const uint16_t command = e.Prog->CommandIndex;
-  ScanToken(e);
-  JumpToLabel(e, line, command);
-}
 
-// GOSUB label: the frame is pushed before the label is searched, and stays when it is not found.
-void ExecGosub(TExecute& e) {
-  const uint16_t line = e.Prog->LineIndex;
-  const uint16_t command = e.Prog->CommandIndex;
-  ScanToken(e);
-  if (!e.VarStack->PushGosub(line, command)) {
-    e.ErrorCode = e.VarStack->LastError;
-    return;
-  }
-  JumpToLabel(e, line, command);
-}
 
 // RETURN
 void ExecReturn(TExecute& e) {
@@ -264,12 +162,6 @@ void ExecReturn(TExecute& e) {
   ResumeAfter(*e.Prog, line, command);
 }
 
-// IF condition THEN commands [ELSE commands]: only exactly 1 is true.
-void ExecIf(TExecute& e) {
-  const double condition = EvalNumExpr(e);
-  if (e.ErrorCode != 0) return;
-  BranchIf(e, condition);
-}
 
 void BranchIf(TExecute& e, double condition) {
   TProgram& prog = *e.Prog;
@@ -299,12 +191,6 @@ TCommandWait PendingWait(const TExecute& e) {
   return {};
 }
 
-// DELAY milliseconds: the counter stays until ExecuteCommand sees the deadline pass. A negative time waits
-// no more than 0, and a deadline that falls on 0, which means none, is taken a millisecond later.
-void ExecDelay(TExecute& e) {
-  const double milliseconds = EvalNumExpr(e);
-  if (e.ErrorCode == 0) StartDelay(e, milliseconds);
-}
 
 void StartDelay(TExecute& e, double milliseconds) {
   const uint32_t deadline = static_cast<uint32_t>(std::max(TruncToInt32(milliseconds), 0)) + platform::GetTickCount();

@@ -92,7 +92,6 @@ void ActSetupComPort(TExecute& e, const TArguments& a) {
   e.Prog->NextCommand();
 }
 
-
 // EOF(name): 1 when the position is at or past the end. A port or pipe, whose size and position cannot be
 // known, is always at its end.
 double EofOf(TVariables& v, const std::string& name) {
@@ -104,20 +103,9 @@ double EofOf(TVariables& v, const std::string& name) {
   return position < 0 || size <= position ? 1 : 0;
 }
 
-double FuncEof(TVariables& v) {
-  std::string name = EvalStrArg(v);
-  return v.ErrorCode != 0 ? 0 : EofOf(v, name);
-}
-
 // READ$(name)
 std::string ReadOf(TVariables& v, const std::string& name) {
   TFile* file = FindOpen(v, name);
   if (file == nullptr) return {};
   return file->ReadLine(ReadLineMax);
-}
-
-std::string FuncRead(TVariables& v) {
-  std::string name = EvalStrArg(v);
-  if (v.ErrorCode != 0) return {};
-  return ReadOf(v, name);
 }

@@ -145,16 +145,9 @@ void ActClearV(TExecute& e, const TArguments& a) {
   Finish(e, *graf);
 }
 
-
 // POINT(name, x, y): the pixel's colour, -1 outside the picture, 0 after an error
 double PointOf(TVariables& v, const std::string& name, double x, double y) {
   TGraf* graf = FindGraph(v, name);
   if (!graf) return 0;
   return graf->Canvas->Pixel(TruncToInt32(x), Row(*graf, y));
-}
-
-double FuncPoint(TVariables& v) {
-  TArguments a;
-  if (!ReadArguments(v, "SNN", a)) return 0;
-  return PointOf(v, a.Texts[0], a.Numbers[0], a.Numbers[1]);
 }

@@ -1,9 +1,12 @@
-// NumericFunctions: the built-in numeric functions and the random generator of RND.
+// NumericFunctions: the values of the built-in numeric functions, the random generator of RND and the number
+// conversions.
 #include "Execute.h"
 
 #include "Numbers.h"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -39,8 +42,8 @@ double NextRandom() {
   return static_cast<double>(static_cast<long double>(g) * (1.0L / 2147483647.0L));
 }
 
-// The values of the words from their arguments, as read by EvalNumArg (0 after a failed argument, with the error
-// recorded), EvalStrArg and the list readers (only after a successful read).
+// The values of the words from their evaluated arguments: those of one numeric argument take the 0 of a failed
+// argument with the error recorded, the others only arguments read without error.
 
 // SQR ( n )
 double SqrOf(TVariables& v, double n) {
@@ -88,43 +91,31 @@ double ArcSinOf(TVariables& v, double n) { return (n >= -1 && n <= 1) ? std::asi
 // ARCCOS ( n )
 double ArcCosOf(TVariables& v, double n) { return (n >= -1 && n <= 1) ? std::acos(n) : FloatingPointError(v); }
 
-double FuncSqr(TVariables& v) { return SqrOf(v, EvalNumArg(v)); }
-double FuncSqrt(TVariables& v) { return SqrtOf(v, EvalNumArg(v)); }
-double FuncAbs(TVariables& v) { return AbsOf(v, EvalNumArg(v)); }
-
-double FuncVal(TVariables& v) {
-  const std::string s = EvalStrArg(v);
-  return v.ErrorCode != 0 ? 0 : ValOf(v, s);
+// Short integers are exact and need no parser.
+double NumberTokenValue(const std::string& token) {
+  if (token.size() <= 15) {
+    int64_t n = 0;
+    size_t i = 0;
+    for (; i < token.size(); ++i) {
+      const unsigned digit = static_cast<unsigned char>(token[i]) - '0';
+      if (digit > 9) break;
+      n = n * 10 + digit;
+    }
+    if (i == token.size() && i > 0) return static_cast<double>(n);
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (error == std::errc() && end == token.data() + token.size()) return value;
+  return platform::Atof(token);
 }
 
-double FuncAsc(TVariables& v) {
-  const std::string s = EvalStrArg(v);
-  return v.ErrorCode != 0 ? 0 : AscOf(v, s);
+int64_t TruncToInt64(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+  if (value < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(value);
 }
 
-// RND
-double FuncRnd(TVariables&) { return NextRandom(); }
-
-double FuncComp(TVariables& v) {
-  std::string a;
-  std::string b;
-  if (!ReadNameAndText(v, a, b)) return 0;
-  return CompOf(a, b);
+int32_t TruncLow32(double value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(TruncToInt64(value))));
 }
-
-double FuncPow(TVariables& v) {
-  double operands[2];  // base, exponent
-  if (!ReadNumbers(v, operands)) return 0;
-  return PowOf(v, operands[0], operands[1]);
-}
-
-double FuncExp(TVariables& v) { return ExpOf(v, EvalNumArg(v)); }
-double FuncLog(TVariables& v) { return LogOf(v, EvalNumArg(v)); }
-double FuncLn(TVariables& v) { return LnOf(v, EvalNumArg(v)); }
-double FuncSin(TVariables& v) { return SinOf(v, EvalNumArg(v)); }
-double FuncCos(TVariables& v) { return CosOf(v, EvalNumArg(v)); }
-double FuncTan(TVariables& v) { return TanOf(v, EvalNumArg(v)); }
-double FuncTrunc(TVariables& v) { return TruncOf(v, EvalNumArg(v)); }
-double FuncArcTan(TVariables& v) { return ArcTanOf(v, EvalNumArg(v)); }
-double FuncArcSin(TVariables& v) { return ArcSinOf(v, EvalNumArg(v)); }
-double FuncArcCos(TVariables& v) { return ArcCosOf(v, EvalNumArg(v)); }

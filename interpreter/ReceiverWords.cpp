@@ -104,63 +104,7 @@ void SendMode(TExecute& e, const std::string& value) {
 
 }  // namespace
 
-bool ReadTargetIndices(TExecute& e, int32_t& count) {
-  count = 0;
-  const int32_t afterName = e.Cursor;
-  if (ScanToken(e) != '[') {
-    e.Cursor = afterName;
-    return true;
-  }
-  count = EvalIndexList(e, e.Indices);
-  if (e.ErrorCode != 0) return false;
-  if (ScanToken(e) == ']') return true;
-  SetError(e, erRBracketMissing, e.Cursor);
-  return false;
-}
 
-// [LET] target[[index, ...]] = value
-void ExecLet(TExecute& e) {
-  const int kind = ScanToken(e);
-  std::string scratch;
-  const std::string& target = KeepToken(e, scratch);
-  const int32_t afterTarget = e.Cursor;
-  int32_t count = 0;
-  // The token after the name is read once: either the "[" of the indices or, most often, the "=".
-  int next = ScanToken(e);
-  if (next == '[') {
-    e.Cursor = afterTarget;
-    if (!ReadTargetIndices(e, count)) return;
-    next = ScanToken(e);
-  }
-  if (next != '=') {
-    SetError(e, erEqualExpected, afterTarget);
-    return;
-  }
-  const uint32_t n = static_cast<uint32_t>(count);
-  const int32_t* indices = count ? e.Indices.get() : nullptr;
-  if (kind == tkIdent) {
-    const double value = EvalNumExpr(e);
-    if (e.ErrorCode != 0) return;
-    if (const TReceiverWord* word = SetWord(target)) {
-      SendNumber(e, *word, value);
-    } else if (!e.VarStack->SetNumVar(target, n, indices, value)) {
-      e.ErrorCode = e.VarStack->LastError;
-      return;
-    }
-  } else if (kind == tkStrIdent) {
-    const std::string value = EvalStrExpr(e);
-    if (e.ErrorCode != 0) return;
-    if (SetWord(target)) {
-      SendMode(e, value);
-    } else if (!e.VarStack->SetStrVar(target, n, indices, value)) {
-      e.ErrorCode = e.VarStack->LastError;
-      return;
-    }
-  } else {
-    SetError(e, erGeneralError, 1);
-  }
-  if (e.ErrorCode == 0) e.Prog->NextCommand();
-}
 
 double ReadSquelch(TVariables& v) {
   TSquelchRecord record;

@@ -1,4 +1,4 @@
-// StringFunctions: the built-in string functions.
+// StringFunctions: the values of the built-in string functions.
 #include "Execute.h"
 
 #include "Numbers.h"
@@ -68,15 +68,11 @@ std::string SpcOf(TVariables& v, double n) {
   return Repeat(v, TruncLow32(n), ' ');
 }
 
-std::string FuncStr(TVariables& v) { return StrOf(v, EvalNumArg(v)); }
-std::string FuncChr(TVariables& v) { return ChrOf(v, EvalNumArg(v)); }
-std::string FuncSpc(TVariables& v) { return SpcOf(v, EvalNumArg(v)); }
-
 // TAB$
-std::string FuncTab(TVariables&) { return std::string(1, '\t'); }
+std::string TabText() { return std::string(1, '\t'); }
 
 // TIME$: hh:mm:ss.zzz of the local time.
-std::string FuncTime(TVariables&) {
+std::string TimeText() {
   tm local{};
   long milliseconds = 0;
   if (!LocalNow(local, milliseconds)) return "00:00:00.000";
@@ -93,7 +89,7 @@ std::string FuncTime(TVariables&) {
 }
 
 // DATE$: yyyy/mm/dd of the local date.
-std::string FuncDate(TVariables&) {
+std::string DateText() {
   tm local{};
   long milliseconds = 0;
   if (!LocalNow(local, milliseconds)) return "1970/01/01";
@@ -105,13 +101,6 @@ std::string FuncDate(TVariables&) {
   text += '/';
   AppendPadded(text, local.tm_mday, 2);
   return text;
-}
-
-std::string FuncSub(TVariables& v) {
-  std::string a;
-  double numbers[2] = {};
-  if (!ReadNameAndNumbers(v, a, numbers)) return {};
-  return SubOf(v, a, numbers[0], numbers[1]);
 }
 
 // SUB$ ( s , start , length ): length characters from start, blank-filled past the end of s.
@@ -136,12 +125,6 @@ std::string SubOf(TVariables& v, const std::string& a, double startValue, double
     return NotEnoughMemory(v);
   }
   return part;
-}
-
-std::string FuncFormat(TVariables& v) {
-  double arguments[3];  // value, width, decimals
-  if (!ReadNumbers(v, arguments)) return {};
-  return FormatOf(v, arguments[0], arguments[1], arguments[2]);
 }
 
 // FORMAT$ ( value , width , decimals )

@@ -20,8 +20,9 @@ enum TTargetKind : int { tgVariable = -1, tgReserved, tgReceiver };
 // (blank separated, empty for a command that has no word of its own) are what the line compiler recognises at the
 // start of a command; the rule and the argument shape say how it checks and stores the argument (Syntax.cpp). A
 // command with an act reads the parenthesised list of its shape and hands the values to the act (a string rule
-// checks a string expression and leaves the list to the run); any other has a handler of its own, or is compiled
-// by Code.cpp.
+// checks a string expression and leaves the list to the run); any other has a handler of its own. Code.cpp compiles
+// every command; the handlers, which read the command's text as they run, are the reference that the tests
+// compare the compiled code against (tests/reference), and only it expands the handler column.
 #define VARNEX_COMMANDS(X)                                                          \
   X(cmNop, 4096, "", ruNothing, shNone, ExecNop, nullptr)                           \
   X(cmLet, 4097, "LET", ruLet, shNone, ExecLet, nullptr)                            \
@@ -63,7 +64,8 @@ enum TTargetKind : int { tgVariable = -1, tgReserved, tgReceiver };
   X(cmStart, 4133, "START", ruString, shS, nullptr, ActStart)
 
 // The numeric words of a factor, in the evaluator's order of comparison: X(id, word, shape, target, function).
-// The checker reads the shape after the word; the evaluator calls the function with Cursor just after it.
+// The checker reads the shape after the word; the reference's reading of the text calls the function with Cursor
+// just after it (tests/reference, which alone expands the function column).
 #define VARNEX_NUMERIC_WORDS(X)                        \
   X(nwSqr, "SQR", shN, tgVariable, FuncSqr)            \
   X(nwSqrt, "SQRT", shN, tgVariable, FuncSqrt)         \

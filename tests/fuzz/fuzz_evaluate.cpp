@@ -4,6 +4,7 @@
 #include "Code.h"
 #include "Execute.h"
 #include "ReferenceExecute.h"
+#include "TextEvaluate.h"
 
 #include <QApplication>
 

@@ -391,18 +391,40 @@ TFarEnd farEnd;
 uint32_t ticks = 1000;
 uint32_t VirtualClock() { return ticks; }
 
+// The source of a raw program begins with this line.
+constexpr std::string_view RawMark = "%raw\n";
+
 // Compiles the lines as the launcher reads a file: split at line feeds, each cut at a zero byte. False at the
 // first line that does not compile.
+//
+// A raw program (its source after RawMark) is built as the tests build one without the line compiler, every line
+// appended unchecked: a line that the line compiler takes keeps its commands, any other becomes one command of the
+// code that its first byte picks and of the text after that byte, so that the texts' reading meets what no check
+// lets through.
 bool Compile(TProgram& program, std::string_view source) {
+  const bool raw = source.substr(0, RawMark.size()) == RawMark;
+  if (raw) source.remove_prefix(RawMark.size());
+  TProgram checker;
   while (!source.empty()) {
     const size_t end = std::min(source.find('\n'), source.size());
     std::string_view line = source.substr(0, end);
     line = line.substr(0, line.find('\0'));
+    source.remove_prefix(std::min(end + 1, source.size()));
+    if (raw) {
+      if (checker.AddLine(line)) {
+        program.AppendLine(checker.Lines.back());
+      } else {
+        TLine command;
+        const int32_t code = line.empty() ? cmNop : cmFirst + static_cast<unsigned char>(line[0]) % CommandCodeCount;
+        command.Commands.push_back(TCommand{code, std::string(line.substr(line.empty() ? 0 : 1))});
+        program.AppendLine(command);
+      }
+      continue;
+    }
     if (!program.AddLine(line)) {
       Require(program.Parser.ErrorCode != 0 && !ErrorText(program.Parser).empty());
       return false;
     }
-    source.remove_prefix(std::min(end + 1, source.size()));
   }
   return true;
 }

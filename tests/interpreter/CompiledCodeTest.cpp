@@ -4,6 +4,7 @@
 #include "ExecuteFixture.h"
 #include "InterpreterPeers.h"
 #include "ReferenceExecute.h"
+#include "TextEvaluate.h"
 #include "FixedTicks.h"
 
 #include <gtest/gtest.h>

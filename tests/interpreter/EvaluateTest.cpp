@@ -1,5 +1,6 @@
 // Tests of the expression evaluator: levels, put-back, errors, variables, index lists and nesting.
 #include "Execute.h"
+#include "TextEvaluate.h"
 
 #include <gtest/gtest.h>
 

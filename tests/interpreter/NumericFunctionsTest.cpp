@@ -1,20 +1,38 @@
 // Tests of the numeric functions and the random generator of RND.
+#include "Code.h"
 #include "Execute.h"
+#include "TextEvaluate.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
 
+// The value of the compiled expression, with its error in v; the reading of the text must give the same, and
+// ReadTo is where it stopped.
 class NumericFunctionsTest : public testing::Test {
  protected:
   TVariables v{nullptr, nullptr, nullptr};
+  int32_t ReadTo = 0;  // the Cursor that the reading of the text left
 
-  double Num(std::string_view text) {
+  double Num(std::string_view text, bool compare = true) {
     v.Load(text);
-    return EvalNumExpr(v);
+    const double reference = EvalNumExpr(v);
+    const int error = v.ErrorCode;
+    const int column = v.ErrorColumn;
+    ReadTo = v.Cursor;
+    v.Load(text);
+    const double x = RunNumExpression(v, *CompileExpression(std::string(text), true));
+    if (compare) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(x), std::bit_cast<uint64_t>(reference)) << text;
+      EXPECT_EQ(v.ErrorCode, error) << text;
+      EXPECT_EQ(v.ErrorColumn, column) << text;
+    }
+    return x;
   }
 };
 
@@ -33,8 +51,8 @@ TEST_P(FunctionValueTest, Value) {
   const ValueCase& c = GetParam();
   EXPECT_DOUBLE_EQ(Num(c.text), c.value);
   EXPECT_EQ(v.ErrorCode, 0) << ErrorText(v);
-  EXPECT_EQ(v.Text.find_first_not_of(' ', static_cast<size_t>(v.Cursor - 1)), std::string::npos)
-      << "left unread: " << v.Text.substr(static_cast<size_t>(v.Cursor - 1));
+  EXPECT_EQ(v.Text.find_first_not_of(' ', static_cast<size_t>(ReadTo - 1)), std::string::npos)
+      << "left unread: " << v.Text.substr(static_cast<size_t>(ReadTo - 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,10 +152,10 @@ TEST_F(NumericFunctionsTest, TrigonometryWithoutGuardsReturnsTheLibraryValue) {
 }
 
 TEST_F(NumericFunctionsTest, RndReadsNothing) {
-  const double r = Num("RND[1]");
+  const double r = Num("RND[1]", false);  // the reading draws another number
   EXPECT_GE(r, 0);
   EXPECT_LE(r, 1);
-  EXPECT_EQ(v.Text.substr(static_cast<size_t>(v.Cursor - 1), 3), "[1]");
+  EXPECT_EQ(v.Text.substr(static_cast<size_t>(ReadTo - 1), 3), "[1]");
 }
 
 // ----- RND -----

@@ -1,4 +1,5 @@
 // Tests of the run context: building, resetting, tearing down, host calls and the Watches' borrowing context.
+#include "Code.h"
 #include "Execute.h"
 
 #include "Unit4.h"
@@ -189,6 +190,12 @@ TEST_F(RunContextTest, AConsoleDeletedWithItsOwnerIsNotDeletedAgain) {
   e.reset();
 }
 
+// A watch's evaluation in a context: the text compiled and run.
+double Num(TVariables& w, const std::string& text) {
+  w.Load(text);
+  return RunNumExpression(w, *CompileExpression(text, true));
+}
+
 TEST_F(RunContextTest, AStandAloneContextOwnsEmptyLists) {
   TVariables w(plugin.get(), nullptr, nullptr);
   ASSERT_NE(w.VarStack, nullptr);
@@ -197,8 +204,7 @@ TEST_F(RunContextTest, AStandAloneContextOwnsEmptyLists) {
   EXPECT_EQ(w.VarStack->Count(), 0u);
   EXPECT_EQ(w.Grafs->Owner, plugin.get());
   EXPECT_EQ(w.Plugin, plugin.get());
-  w.Load("q + 1");
-  EXPECT_EQ(EvalNumExpr(w), 1);
+  EXPECT_EQ(Num(w, "q + 1"), 1);
   EXPECT_EQ(w.VarStack->Count(), 1u);
 }
 
@@ -217,16 +223,15 @@ TEST_F(RunContextTest, TheWatchesContextReadsTheBorrowedStackAndGraphs) {
     w.VarStack = e.VarStack;
     w.Grafs = e.Grafs;
 
-    w.Load("X + 1");
-    EXPECT_EQ(EvalNumExpr(w), 43);
-    w.Load("S$ + \"!\"");
-    EXPECT_EQ(EvalStrExpr(w), "text!");
+    EXPECT_EQ(Num(w, "X + 1"), 43);
+    const std::string sum = "S$ + \"!\"";
+    w.Load(sum);
+    EXPECT_EQ(RunStrExpression(w, *CompileExpression(sum, false)), "text!");
     EXPECT_EQ(w.Grafs->Find("g"), 0);
     // Its file list is its own: the program's open file is not there.
     EXPECT_EQ(w.Files->Count(), 0u);
     EXPECT_EQ(w.Files->Find(file.Path()), -1);
-    w.Load("EOF(\"" + file.Path() + "\")");
-    EvalNumExpr(w);
+    Num(w, "EOF(\"" + file.Path() + "\")");
     EXPECT_EQ(w.ErrorCode, erFileNotOpened);
 
     w.VarStack = ownStack;

@@ -1,5 +1,7 @@
 // Tests of the string functions STR$, CHR$, SPC$, TAB$, TIME$, DATE$, SUB$ and FORMAT$.
+#include "Code.h"
 #include "Execute.h"
+#include "TextEvaluate.h"
 
 #include "Numbers.h"
 
@@ -11,13 +13,27 @@
 
 namespace {
 
+// The text of the compiled expression, with its error in v; the reading of the text must give the same, and
+// ReadTo is where it stopped.
 class StringFunctionsTest : public testing::Test {
  protected:
   TVariables v{nullptr, nullptr, nullptr};
+  int32_t ReadTo = 0;  // the Cursor that the reading of the text left
 
-  std::string Str(std::string_view text) {
+  std::string Str(std::string_view text, bool compare = true) {
     v.Load(text);
-    return EvalStrExpr(v);
+    const std::string reference = EvalStrExpr(v);
+    const int error = v.ErrorCode;
+    const int column = v.ErrorColumn;
+    ReadTo = v.Cursor;
+    v.Load(text);
+    std::string s = RunStrExpression(v, *CompileExpression(std::string(text), false));
+    if (compare) {
+      EXPECT_EQ(s, reference) << text;
+      EXPECT_EQ(v.ErrorCode, error) << text;
+      EXPECT_EQ(v.ErrorColumn, column) << text;
+    }
+    return s;
   }
 };
 
@@ -34,7 +50,7 @@ TEST_P(TextValueTest, Value) {
   const TextCase& c = GetParam();
   EXPECT_EQ(Str(c.text), c.value);
   EXPECT_EQ(v.ErrorCode, 0) << ErrorText(v);
-  EXPECT_EQ(v.Text.find_first_not_of(' ', static_cast<size_t>(v.Cursor - 1)), std::string::npos);
+  EXPECT_EQ(v.Text.find_first_not_of(' ', static_cast<size_t>(ReadTo - 1)), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,7 +154,7 @@ TEST_F(StringFunctionsTest, FormatPadsWideTargets) {
 TEST_F(StringFunctionsTest, ChrOfZeroIsOneByte) {
   EXPECT_EQ(Str("CHR$(0)"), std::string(1, '\0'));
   v.Load("LENGTH(CHR$(0))");
-  EXPECT_EQ(EvalNumExpr(v), 1);
+  EXPECT_EQ(RunNumExpression(v, *CompileExpression("LENGTH(CHR$(0))", true)), 1);
 }
 
 TEST_F(StringFunctionsTest, StrAndFormatWriteAPoint) {
@@ -168,7 +184,7 @@ std::string Today() {
 }
 
 TEST_F(StringFunctionsTest, TimeIsTheLocalClockToTheMillisecond) {
-  const std::string t = Str("TIME$");
+  const std::string t = Str("TIME$", false);
   ASSERT_TRUE(Matches(t, "dd:dd:dd.ddd")) << t;
   EXPECT_LE(std::stoi(t.substr(0, 2)), 23);
   EXPECT_LE(std::stoi(t.substr(3, 2)), 59);
@@ -177,7 +193,7 @@ TEST_F(StringFunctionsTest, TimeIsTheLocalClockToTheMillisecond) {
 
 TEST_F(StringFunctionsTest, DateIsTheLocalDate) {
   const std::string before = Today();
-  const std::string d = Str("DATE$");
+  const std::string d = Str("DATE$", false);
   const std::string after = Today();
   ASSERT_TRUE(Matches(d, "dddd/dd/dd")) << d;
   EXPECT_TRUE(d == before || d == after) << d;

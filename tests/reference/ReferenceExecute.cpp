@@ -1,15 +1,14 @@
 // ReferenceExecute: the command step that dispatches to the handlers reading the command's text.
 #include "ReferenceExecute.h"
 
+#include "TextEvaluate.h"
+
 #include "Ticks.h"
 
 #include <iterator>
 #include <type_traits>
 
 namespace {
-
-// END: ReferenceExecuteCommand returns 1 before it gets here.
-void ExecEnd(TExecute&) {}
 
 // A command's handler; for a command with an act, the reading of its list of the shape, then the act.
 template <auto Handler, TShape Shape, auto Act>

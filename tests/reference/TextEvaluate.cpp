@@ -1,20 +1,43 @@
-// Evaluate: the run-time expression evaluator, which computes while it reads the text.
-#include "Execute.h"
+// TextEvaluate: the expression evaluator that computes while it reads the text, and the word functions that read
+// their arguments from it.
+#include "TextEvaluate.h"
 
 #include "Numbers.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <exception>
 #include <iterator>
-#include <limits>
+#include <memory>
 #include <new>
 
 namespace {
 
-TReadFrame& CurrentFrame(TVariables& v) {
-  TEvalState& state = v.Eval;
+// Scratch of one variable read: the name (Token is overwritten by the reads that follow it) and the index
+// array, kept from one read to the next so that a read allocates nothing once warm.
+struct TReadFrame {
+  std::string Name;
+  TIndexArray Indices;
+};
+
+// The reading's working state. One reading runs at a time on a thread; a reading entered while another waits in
+// a host call (another context's) nests on top of it, its levels counted on from the waiting one's.
+struct TReadState {
+  int Depth = 0;  // nesting level of the evaluation in progress
+  // The last token read and put back (Held), kept so that the next read, which starts at the same place, costs
+  // nothing: the context and the Cursor it was read at, the Cursor after it and its code.
+  bool Held = false;
+  const TVariables* Owner = nullptr;
+  int32_t At = 0;
+  int32_t Next = 0;
+  int Code = 0;
+  // One read frame per nesting level (MaxEvalDepth + 2 of them), made at the first variable read.
+  std::unique_ptr<TReadFrame[]> Frames;
+};
+
+thread_local TReadState State;
+
+TReadFrame& CurrentFrame(TVariables&) {
+  TReadState& state = State;
   if (!state.Frames) state.Frames = std::make_unique<TReadFrame[]>(MaxEvalDepth + 2);
   const int depth = state.Depth < 0 ? 0 : (state.Depth > MaxEvalDepth + 1 ? MaxEvalDepth + 1 : state.Depth);
   return state.Frames[depth];
@@ -23,7 +46,7 @@ TReadFrame& CurrentFrame(TVariables& v) {
 // Enters one nesting level; fails with "Stack overflow" beyond MaxEvalDepth levels.
 class TDepthGuard {
  public:
-  explicit TDepthGuard(TVariables& v) : depth_(v.Eval.Depth), ok_(depth_ <= MaxEvalDepth) {
+  explicit TDepthGuard(TVariables& v) : depth_(State.Depth), ok_(depth_ <= MaxEvalDepth) {
     ++depth_;
     if (!ok_) SetError(v, erStackOverflow, 1);
   }
@@ -41,8 +64,8 @@ class TDepthGuard {
 // functions are entered right after a read, every entry point drops it on return), so between the put-back
 // and the next read neither Text nor Token can have changed.
 inline int Read(TVariables& v) {
-  TEvalState& state = v.Eval;
-  if (state.Held && state.At == v.Cursor) {
+  TReadState& state = State;
+  if (state.Held && state.Owner == &v && state.At == v.Cursor) {
     state.Held = false;
     v.Cursor = state.Next;
     return state.Code;
@@ -53,15 +76,16 @@ inline int Read(TVariables& v) {
 
 // Sets Cursor back to before, where the token of that code was read.
 inline void PutBack(TVariables& v, int32_t before, int code) {
-  TEvalState& state = v.Eval;
+  TReadState& state = State;
   state.Held = true;
+  state.Owner = &v;
   state.At = before;
   state.Next = v.Cursor;
   state.Code = code;
   v.Cursor = before;
 }
 
-inline void DropPutBack(TVariables& v) { v.Eval.Held = false; }
+inline void DropPutBack(TVariables&) { State.Held = false; }
 
 inline bool Equals(const std::string& token, const char* word, size_t length) {
   return token.size() == length && std::memcmp(token.data(), word, length) == 0;
@@ -72,6 +96,7 @@ inline bool IsWord(const std::string& token, const char (&word)[N]) {
   return Equals(token, word, N - 1);
 }
 
+}  // namespace
 
 // LENGTH ( string )
 double FuncLength(TVariables& v) {
@@ -83,49 +108,16 @@ double FuncPi(TVariables&) { return 3.141592653589793; }
 
 std::string FuncNl(TVariables&) { return std::string(1, '\n'); }
 
-#define VARNEX_WORD_TEXT(id, word, ...) word,
-#define VARNEX_WORD_FUNCTION(id, word, shape, target, function) function,
-constexpr std::string_view NumericWordTexts[] = {VARNEX_NUMERIC_WORDS(VARNEX_WORD_TEXT)};
-constexpr std::string_view StringWordTexts[] = {VARNEX_STRING_WORDS(VARNEX_WORD_TEXT)};
-constexpr TWordTable NumericWords(NumberedWords(NumericWordTexts, nwNone + 1));
-constexpr TWordTable StringWords(NumberedWords(StringWordTexts, swNone + 1));
+namespace {
 
 // The word functions by word, from nwNone and swNone (no function).
+#define VARNEX_WORD_FUNCTION(id, word, shape, target, function) function,
 using TNumericFunction = double (*)(TVariables&);
 using TStringFunction = std::string (*)(TVariables&);
 constexpr TNumericFunction NumericFunctions[] = {nullptr, VARNEX_NUMERIC_WORDS(VARNEX_WORD_FUNCTION)};
 constexpr TStringFunction StringFunctions[] = {nullptr, VARNEX_STRING_WORDS(VARNEX_WORD_FUNCTION)};
 static_assert(std::size(NumericFunctions) == nwCount && std::size(StringFunctions) == swCount);
-#undef VARNEX_WORD_TEXT
 #undef VARNEX_WORD_FUNCTION
-
-// The built-in numeric word that a name is.
-TNumWord NumWord(const std::string& t) { return static_cast<TNumWord>(NumericWords.Find(t, nwNone)); }
-
-TStrWord StrWord(const std::string& t) { return static_cast<TStrWord>(StringWords.Find(t, swNone)); }
-
-}  // namespace
-
-// Short integers are exact and need no parser.
-double NumberTokenValue(const std::string& token) {
-  if (token.size() <= 15) {
-    int64_t n = 0;
-    size_t i = 0;
-    for (; i < token.size(); ++i) {
-      const unsigned digit = static_cast<unsigned char>(token[i]) - '0';
-      if (digit > 9) break;
-      n = n * 10 + digit;
-    }
-    if (i == token.size() && i > 0) return static_cast<double>(n);
-  }
-  double value = 0;
-  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-  if (error == std::errc() && end == token.data() + token.size()) return value;
-  return platform::Atof(token);
-}
-
-namespace {
-
 
 // Reads a token; when it is not the word it is put back.
 template <size_t N>
@@ -190,7 +182,7 @@ T ReadVariable(TVariables& v, TReadFrame& frame, Get get) {
 // The word functions of the other files are entered with no token put back (the word was just read), and
 // whatever they evaluate goes through the public entry points, which drop their put-back on the way out.
 double NumericName(TVariables& v) {
-  if (const TNumWord word = NumWord(v.Token); word != nwNone) return NumericFunctions[word](v);
+  if (const TNumWord word = NumWordOf(v.Token); word != nwNone) return NumericFunctions[word](v);
   TReadFrame& frame = CurrentFrame(v);
   const std::string& name = KeepName(v, frame);
   double value = 0;
@@ -201,7 +193,7 @@ double NumericName(TVariables& v) {
 }
 
 std::string StringName(TVariables& v) {
-  const TStrWord word = StrWord(v.Token);
+  const TStrWord word = StrWordOf(v.Token);
   if (word != swNone) return StringFunctions[word](v);
   TReadFrame& frame = CurrentFrame(v);
   const std::string& name = KeepName(v, frame);
@@ -412,9 +404,6 @@ auto Entry(TVariables& v, Level level) -> decltype(level(v)) {
 
 }  // namespace
 
-TNumWord NumWordOf(const std::string& name) { return NumWord(name); }
-TStrWord StrWordOf(const std::string& name) { return StrWord(name); }
-
 double EvalNumExpr(TVariables& v) { return Entry(v, NumExpr); }
 std::string EvalStrExpr(TVariables& v) { return Entry(v, StrExpr); }
 
@@ -502,13 +491,82 @@ bool ReadArguments(TVariables& v, std::string_view shape, TArguments& arguments)
   return ReadListClose(v);
 }
 
-int64_t TruncToInt64(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-  if (value < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(value);
+// The word functions: their arguments read, the values of the production's value functions.
+
+double FuncSqr(TVariables& v) { return SqrOf(v, EvalNumArg(v)); }
+double FuncSqrt(TVariables& v) { return SqrtOf(v, EvalNumArg(v)); }
+double FuncAbs(TVariables& v) { return AbsOf(v, EvalNumArg(v)); }
+
+double FuncVal(TVariables& v) {
+  const std::string s = EvalStrArg(v);
+  return v.ErrorCode != 0 ? 0 : ValOf(v, s);
 }
 
-int32_t TruncLow32(double value) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(TruncToInt64(value))));
+double FuncAsc(TVariables& v) {
+  const std::string s = EvalStrArg(v);
+  return v.ErrorCode != 0 ? 0 : AscOf(v, s);
+}
+
+// RND
+double FuncRnd(TVariables&) { return NextRandom(); }
+
+double FuncComp(TVariables& v) {
+  std::string a;
+  std::string b;
+  if (!ReadNameAndText(v, a, b)) return 0;
+  return CompOf(a, b);
+}
+
+double FuncPow(TVariables& v) {
+  double operands[2];  // base, exponent
+  if (!ReadNumbers(v, operands)) return 0;
+  return PowOf(v, operands[0], operands[1]);
+}
+
+double FuncExp(TVariables& v) { return ExpOf(v, EvalNumArg(v)); }
+double FuncLog(TVariables& v) { return LogOf(v, EvalNumArg(v)); }
+double FuncLn(TVariables& v) { return LnOf(v, EvalNumArg(v)); }
+double FuncSin(TVariables& v) { return SinOf(v, EvalNumArg(v)); }
+double FuncCos(TVariables& v) { return CosOf(v, EvalNumArg(v)); }
+double FuncTan(TVariables& v) { return TanOf(v, EvalNumArg(v)); }
+double FuncTrunc(TVariables& v) { return TruncOf(v, EvalNumArg(v)); }
+double FuncArcTan(TVariables& v) { return ArcTanOf(v, EvalNumArg(v)); }
+double FuncArcSin(TVariables& v) { return ArcSinOf(v, EvalNumArg(v)); }
+double FuncArcCos(TVariables& v) { return ArcCosOf(v, EvalNumArg(v)); }
+
+double FuncPoint(TVariables& v) {
+  TArguments a;
+  if (!ReadArguments(v, "SNN", a)) return 0;
+  return PointOf(v, a.Texts[0], a.Numbers[0], a.Numbers[1]);
+}
+
+double FuncEof(TVariables& v) {
+  std::string name = EvalStrArg(v);
+  return v.ErrorCode != 0 ? 0 : EofOf(v, name);
+}
+
+std::string FuncStr(TVariables& v) { return StrOf(v, EvalNumArg(v)); }
+std::string FuncChr(TVariables& v) { return ChrOf(v, EvalNumArg(v)); }
+std::string FuncSpc(TVariables& v) { return SpcOf(v, EvalNumArg(v)); }
+std::string FuncTab(TVariables&) { return TabText(); }
+std::string FuncTime(TVariables&) { return TimeText(); }
+std::string FuncDate(TVariables&) { return DateText(); }
+
+std::string FuncSub(TVariables& v) {
+  std::string a;
+  double numbers[2] = {};
+  if (!ReadNameAndNumbers(v, a, numbers)) return {};
+  return SubOf(v, a, numbers[0], numbers[1]);
+}
+
+std::string FuncFormat(TVariables& v) {
+  double arguments[3];  // value, width, decimals
+  if (!ReadNumbers(v, arguments)) return {};
+  return FormatOf(v, arguments[0], arguments[1], arguments[2]);
+}
+
+std::string FuncRead(TVariables& v) {
+  std::string name = EvalStrArg(v);
+  if (v.ErrorCode != 0) return {};
+  return ReadOf(v, name);
 }
