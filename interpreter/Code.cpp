@@ -36,6 +36,7 @@ enum TOp : uint8_t {
   opNumWord,
   opParen,
   opSum,
+  opTerm,  // a sum of one term
   opProduct,
   opCompare,
   opNot,
@@ -327,7 +328,7 @@ class TCompiler {
       op = Read();
       if (op != '+' && op != '-') {
         S.Cursor = before;
-        return Checked(Node({.Op = opSum}, kids), 'N');
+        return Checked(Node({.Op = kids.size() == 1 ? opTerm : opSum}, kids), 'N');
       }
     }
   }
@@ -591,11 +592,46 @@ std::string ReadText(const TCode& c, const TNode& node, TVariables& v, uint32_t 
   return value;
 }
 
-// An operand of a level: a variable or a number is read in place, anything else through Num.
+// A variable or a number read in place, anything else through Num.
+inline double Leaf(const TCode& c, int32_t n, TVariables& v) {
+  const TNode& node = NodeAt(c, n);
+  if (node.Op == opNumVar) return ReadNumber(c, node, v, 0, nullptr);
+  if (node.Op == opNumber) return node.Number;
+  return Num(c, n, v);
+}
+
+// The checks of Sum on its one term p, whose sum is sum, once a cheap test has not cleared them.
+[[gnu::noinline]] double CheckedTerm(const TCode& c, const TKid& kid, TVariables& v, double p, double sum) {
+  if (v.ErrorCode == 0) {
+    // A bare factor: the magnitude test of 1 * p (p is at least SafeHigh in magnitude, or NaN, here).
+    if ((kid.Op & BareFactor) && Magnitude(p) > 300)
+      SetError(v, erFloatingPointOverflow, 1);
+    else if (IsOverflow(sum))
+      SetError(v, erFloatingPointOverflow, 1);
+    else
+      return sum;
+  }
+  EarlyStop(v, c, kid.Node);
+  return 0;
+}
+
+// A sum of one term, as Sum runs it: 0 + p or 0 - p (so a -0 term gives 0). Below SafeHigh in magnitude
+// neither the bare factor's test nor the sum's overflow test can fail.
+inline double Term(const TCode& c, const TNode& node, TVariables& v) {
+  const TKid& kid = KidsOf(c, node)[0];
+  const double p = Leaf(c, kid.Node, v);
+  const double sum = (kid.Op & 0xFF) == '+' ? 0.0 + p : 0.0 - p;
+  if (v.ErrorCode == 0 && std::fabs(p) < SafeHigh) [[likely]] return sum;
+  return CheckedTerm(c, kid, v, p, sum);
+}
+
+// An operand of a level: a variable, a number or a sum of one of them is read in place, anything else through
+// Num.
 inline double Operand(const TCode& c, int32_t n, TVariables& v) {
   const TNode& node = NodeAt(c, n);
   if (node.Op == opNumVar) return ReadNumber(c, node, v, 0, nullptr);
   if (node.Op == opNumber) return node.Number;
+  if (node.Op == opTerm) return Term(c, node, v);
   return Num(c, n, v);
 }
 
@@ -822,6 +858,8 @@ template <bool IsOr>
   return sum;
 }
 
+[[gnu::noinline]] double OneTerm(const TCode& c, const TNode& node, TVariables& v) { return Term(c, node, v); }
+
 [[gnu::noinline]] double Product(const TCode& c, const TNode& node, TVariables& v) {
   const TKid* kids = KidsOf(c, node);
   double r = 1;
@@ -869,6 +907,7 @@ double Num(const TCode& c, int32_t n, TVariables& v) {
     case opNumWord: return NumWord(c, node, v);
     case opParen: return Paren(c, node, v);
     case opSum: return Sum(c, node, v);
+    case opTerm: return OneTerm(c, node, v);
     case opProduct: return Product(c, node, v);
     case opCompare: return Compare(c, node, v);
     case opNot: return NotOf(c, node, v);
