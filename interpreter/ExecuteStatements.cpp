@@ -17,13 +17,6 @@ void MessageBeep() {
   if (QCoreApplication::instance()) QApplication::beep();
 }
 
-// Moves the counter to the position of a frame or loop, then past it.
-void ResumeAfter(TProgram& prog, uint16_t line, uint16_t command) {
-  prog.LineIndex = line;
-  prog.CommandIndex = command;
-  prog.NextCommand();
-}
-
 // Searches the program from its first command for the label held in e.Token; the counter stays on it.
 // Not found: the counter goes back to where it was and the jump fails.
 void JumpToLabel(TExecute& e, uint16_t line, uint16_t command) {
@@ -45,9 +38,6 @@ bool DeadlineAhead(uint32_t deadline) { return platform::TicksUntil(deadline) > 
 bool IsWord(int token, const TTerminals& s, std::string_view word) { return token == tkIdent && s.Token == word; }
 
 }  // namespace
-
-// Empty command, LABEL, REM
-void ExecNop(TExecute& e) { e.Prog->NextCommand(); }
 
 // ELSE, reached after the THEN part has run: the ELSE part, the rest of the line, is skipped.
 void ExecElse(TExecute& e) {
@@ -251,17 +241,6 @@ void ExecGosub(TExecute& e) {
     return;
   }
   JumpToLabel(e, line, command);
-}
-
-// RETURN
-void ExecReturn(TExecute& e) {
-  uint16_t line = 0;
-  uint16_t command = 0;
-  if (!e.VarStack->PopGosub(line, command)) {
-    e.ErrorCode = e.VarStack->LastError;
-    return;
-  }
-  ResumeAfter(*e.Prog, line, command);
 }
 
 // IF condition THEN commands [ELSE commands]: only exactly 1 is true.
