@@ -718,22 +718,39 @@ inline bool StrArgument(const TCode& c, const TNode& node, TVariables& v, std::s
 
 [[gnu::noinline]] double NumWord(const TCode& c, const TNode& node, TVariables& v) {
   switch (node.Word) {
-    case nwSqr: return SqrOf(v, NumArgument(c, node, v));
-    case nwSqrt: return SqrtOf(v, NumArgument(c, node, v));
-    case nwAbs: return AbsOf(v, NumArgument(c, node, v));
-    case nwExp: return ExpOf(v, NumArgument(c, node, v));
-    case nwLog: return LogOf(v, NumArgument(c, node, v));
-    case nwLn: return LnOf(v, NumArgument(c, node, v));
-    case nwSin: return SinOf(v, NumArgument(c, node, v));
-    case nwCos: return CosOf(v, NumArgument(c, node, v));
-    case nwTan: return TanOf(v, NumArgument(c, node, v));
-    case nwTrunc: return TruncOf(v, NumArgument(c, node, v));
-    case nwArcTan: return ArcTanOf(v, NumArgument(c, node, v));
-    case nwArcSin: return ArcSinOf(v, NumArgument(c, node, v));
-    case nwArcCos: return ArcCosOf(v, NumArgument(c, node, v));
     case nwRnd: return NextRandom();
     case nwPi: return 3.141592653589793;
+    case nwSqr:
+    case nwSqrt:
+    case nwAbs:
+    case nwExp:
+    case nwLog:
+    case nwLn:
+    case nwSin:
+    case nwCos:
+    case nwTan:
+    case nwTrunc:
+    case nwArcTan:
+    case nwArcSin:
+    case nwArcCos: break;
     default: return NumWordOfList(c, node, v);
+  }
+  // The words of "(" numeric ")": the argument is read in one place for all of them.
+  const double x = NumArgument(c, node, v);
+  switch (node.Word) {
+    case nwSqr: return SqrOf(v, x);
+    case nwSqrt: return SqrtOf(v, x);
+    case nwAbs: return AbsOf(v, x);
+    case nwExp: return ExpOf(v, x);
+    case nwLog: return LogOf(v, x);
+    case nwLn: return LnOf(v, x);
+    case nwSin: return SinOf(v, x);
+    case nwCos: return CosOf(v, x);
+    case nwTan: return TanOf(v, x);
+    case nwTrunc: return TruncOf(v, x);
+    case nwArcTan: return ArcTanOf(v, x);
+    case nwArcSin: return ArcSinOf(v, x);
+    default: return ArcCosOf(v, x);
   }
 }
 
@@ -1047,14 +1064,16 @@ inline int Result(const TExecute& e) { return e.ErrorCode != 0 ? -1 : 0; }
 
 const std::string& NameOf(const TCode& c) { return c.Texts[static_cast<size_t>(c.Name)]; }
 
-// [LET] target[[index, ...]] = value
+// [LET] target[[index, ...]] = value: an entry for a numeric target and one for a string target, so that the
+// numeric one keeps no string.
+template <bool Numeric>
 int RunLet(TExecute& e, const TCode& c) {
   const int32_t count = RunIndices(e, c);
   if (count < 0) return Result(e);
   const uint32_t n = static_cast<uint32_t>(count);
   const int32_t* indices = count ? e.Indices.get() : nullptr;
   Tstack& stack = *e.VarStack;
-  if (c.Kind == tkIdent) {
+  if constexpr (Numeric) {
     const double value = RunNum(e, c, c.Expr[0]);
     if (Fails(e, c, c.Expr[0])) return -1;
     if (c.Receiver) {
@@ -1098,7 +1117,7 @@ int RunLet(TExecute& e, const TCode& c) {
 // The target of LET: name [ "[" index-list "]" ] "=" value. A target that is no name has its indices read and
 // fails after the "=".
 void CompileLet(TCompiler& k, TCode& c) {
-  c.Run = RunLet;
+  c.Run = RunLet<true>;
   const int kind = k.Read();
   c.Kind = tkIdent;
   if (k.Scanned) {
@@ -1122,6 +1141,7 @@ void CompileLet(TCompiler& k, TCode& c) {
     return;
   }
   c.Kind = kind;
+  c.Run = kind == tkIdent ? RunLet<true> : RunLet<false>;
   c.Name = k.Text(target);
   c.Symbol = InternSymbol(kind == tkIdent ? skNumber : skString, target);
   c.Receiver = IsReceiverSetWord(target);
