@@ -504,6 +504,7 @@ class TCompiler {
 // ---- the evaluator ----
 
 double Num(const TCode& c, int32_t n, TVariables& v);
+[[gnu::noinline]] double NumWord(const TCode& c, const TNode& node, TVariables& v);
 std::string Str(const TCode& c, int32_t n, TVariables& v);
 
 inline const TNode& NodeAt(const TCode& c, int32_t n) { return c.Nodes[static_cast<size_t>(n)]; }
@@ -592,11 +593,13 @@ std::string ReadText(const TCode& c, const TNode& node, TVariables& v, uint32_t 
   return value;
 }
 
-// A variable or a number read in place, anything else through Num.
-inline double Leaf(const TCode& c, int32_t n, TVariables& v) {
+// An operand of a sum or a product (a product, a factor): a variable or a number is read in place, a numeric
+// word called directly, anything else through Num.
+inline double Operand(const TCode& c, int32_t n, TVariables& v) {
   const TNode& node = NodeAt(c, n);
   if (node.Op == opNumVar) return ReadNumber(c, node, v, 0, nullptr);
   if (node.Op == opNumber) return node.Number;
+  if (node.Op == opNumWord) return NumWord(c, node, v);
   return Num(c, n, v);
 }
 
@@ -617,29 +620,27 @@ inline double Leaf(const TCode& c, int32_t n, TVariables& v) {
 
 // A sum of one term, as Sum runs it: 0 + p or 0 - p (so a -0 term gives 0). Below SafeHigh in magnitude
 // neither the bare factor's test nor the sum's overflow test can fail.
-inline double Term(const TCode& c, const TNode& node, TVariables& v) {
+[[gnu::always_inline]] inline double Term(const TCode& c, const TNode& node, TVariables& v) {
   const TKid& kid = KidsOf(c, node)[0];
-  const double p = Leaf(c, kid.Node, v);
+  const double p = Operand(c, kid.Node, v);
   const double sum = (kid.Op & 0xFF) == '+' ? 0.0 + p : 0.0 - p;
   if (v.ErrorCode == 0 && std::fabs(p) < SafeHigh) [[likely]] return sum;
   return CheckedTerm(c, kid, v, p, sum);
 }
 
-// An operand of a level: a variable, a number or a sum of one of them is read in place, anything else through
-// Num.
-inline double Operand(const TCode& c, int32_t n, TVariables& v) {
+// An expression in an argument, an index or a comparison, which is often a sum of one term: that is run in
+// place too.
+inline double Argument(const TCode& c, int32_t n, TVariables& v) {
   const TNode& node = NodeAt(c, n);
-  if (node.Op == opNumVar) return ReadNumber(c, node, v, 0, nullptr);
-  if (node.Op == opNumber) return node.Number;
   if (node.Op == opTerm) return Term(c, node, v);
-  return Num(c, n, v);
+  return Operand(c, n, v);
 }
 
 // The indices of an element, read as IndexList reads them; false when one failed (the read stops there).
 bool Indices(const TCode& c, const TNode& node, TVariables& v, int32_t* indices) {
   const TKid* kids = KidsOf(c, node);
   for (uint32_t i = 0; i < node.Count; ++i) {
-    const double x = Operand(c, kids[i].Node, v);
+    const double x = Argument(c, kids[i].Node, v);
     indices[i] = TruncToInt32(x);
     if (v.ErrorCode != 0) {
       EarlyStop(v, c, kids[i].Node);
@@ -665,10 +666,10 @@ bool ListArguments(const TCode& c, const TNode& node, TVariables& v, std::string
   return true;
 }
 
-// "(" numeric ")": the value, or 0 after a failure.
-inline double NumArgument(const TCode& c, const TNode& node, TVariables& v) {
+// "(" numeric ")": the value, or 0 after a failure. Inlined in every word that reads it.
+[[gnu::always_inline]] inline double NumArgument(const TCode& c, const TNode& node, TVariables& v) {
   const int32_t arg = KidsOf(c, node)[0].Node;
-  const double x = Operand(c, arg, v);
+  const double x = Argument(c, arg, v);
   if (v.ErrorCode == 0) return x;
   EarlyStop(v, c, arg);
   return 0;
@@ -718,39 +719,22 @@ inline bool StrArgument(const TCode& c, const TNode& node, TVariables& v, std::s
 
 [[gnu::noinline]] double NumWord(const TCode& c, const TNode& node, TVariables& v) {
   switch (node.Word) {
+    case nwSqr: return SqrOf(v, NumArgument(c, node, v));
+    case nwSqrt: return SqrtOf(v, NumArgument(c, node, v));
+    case nwAbs: return AbsOf(v, NumArgument(c, node, v));
+    case nwExp: return ExpOf(v, NumArgument(c, node, v));
+    case nwLog: return LogOf(v, NumArgument(c, node, v));
+    case nwLn: return LnOf(v, NumArgument(c, node, v));
+    case nwSin: return SinOf(v, NumArgument(c, node, v));
+    case nwCos: return CosOf(v, NumArgument(c, node, v));
+    case nwTan: return TanOf(v, NumArgument(c, node, v));
+    case nwTrunc: return TruncOf(v, NumArgument(c, node, v));
+    case nwArcTan: return ArcTanOf(v, NumArgument(c, node, v));
+    case nwArcSin: return ArcSinOf(v, NumArgument(c, node, v));
+    case nwArcCos: return ArcCosOf(v, NumArgument(c, node, v));
     case nwRnd: return NextRandom();
     case nwPi: return 3.141592653589793;
-    case nwSqr:
-    case nwSqrt:
-    case nwAbs:
-    case nwExp:
-    case nwLog:
-    case nwLn:
-    case nwSin:
-    case nwCos:
-    case nwTan:
-    case nwTrunc:
-    case nwArcTan:
-    case nwArcSin:
-    case nwArcCos: break;
     default: return NumWordOfList(c, node, v);
-  }
-  // The words of "(" numeric ")": the argument is read in one place for all of them.
-  const double x = NumArgument(c, node, v);
-  switch (node.Word) {
-    case nwSqr: return SqrOf(v, x);
-    case nwSqrt: return SqrtOf(v, x);
-    case nwAbs: return AbsOf(v, x);
-    case nwExp: return ExpOf(v, x);
-    case nwLog: return LogOf(v, x);
-    case nwLn: return LnOf(v, x);
-    case nwSin: return SinOf(v, x);
-    case nwCos: return CosOf(v, x);
-    case nwTan: return TanOf(v, x);
-    case nwTrunc: return TruncOf(v, x);
-    case nwArcTan: return ArcTanOf(v, x);
-    case nwArcSin: return ArcSinOf(v, x);
-    default: return ArcCosOf(v, x);
   }
 }
 
@@ -892,12 +876,12 @@ template <bool IsOr>
 
 [[gnu::noinline]] double Compare(const TCode& c, const TNode& node, TVariables& v) {
   const TKid* kids = KidsOf(c, node);
-  const double a = Operand(c, kids[0].Node, v);
+  const double a = Argument(c, kids[0].Node, v);
   if (v.ErrorCode != 0) {
     EarlyStop(v, c, kids[0].Node);
     return 0;
   }
-  const double b = Operand(c, kids[1].Node, v);
+  const double b = Argument(c, kids[1].Node, v);
   if (v.ErrorCode != 0) {
     EarlyStop(v, c, kids[1].Node);
     return 0;
