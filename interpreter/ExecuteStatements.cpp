@@ -107,8 +107,7 @@ namespace {
 int ExecuteCommand(TExecute& e) {
   // Most steps run compiled code with nothing before it to see to.
   const TProgram& prog = *e.Prog;
-  const TCommand* command = prog.CurrentCommand();
-  const TCode* code = command ? command->Compiled.get() : nullptr;
+  const TCode* code = prog.CurrentCode();
   if (!code || prog.Unchecked || e.DelayUntil != 0 || e.ErrorCode == erStoppedBySTOP || e.Text.size() < 2)
       [[unlikely]] {
     int result = 0;

@@ -102,6 +102,13 @@ class TProgram {
     if (!Holds(line.Commands, CommandIndex)) return nullptr;
     return &line.Commands[CommandIndex];
   }
+  // The compiled code of the command at the program counter, or nullptr (no command there, or not compiled).
+  const TCode* CurrentCode() const {
+    if (!Holds(Lines, LineIndex)) return nullptr;
+    const TLine& line = Lines[LineIndex];
+    if (!Holds(line.Commands, CommandIndex)) return nullptr;
+    return line.Commands[CommandIndex].Compiled.get();
+  }
   // Moves the counter to the next command; false once past the last line.
   bool NextCommand() {
     ++CommandIndex;
