@@ -36,6 +36,7 @@ enum TOp : uint8_t {
   opNumWord,
   opParen,
   opSum,
+  opTerm,  // a sum of one term
   opProduct,
   opCompare,
   opNot,
@@ -327,7 +328,7 @@ class TCompiler {
       op = Read();
       if (op != '+' && op != '-') {
         S.Cursor = before;
-        return Checked(Node({.Op = opSum}, kids), 'N');
+        return Checked(Node({.Op = kids.size() == 1 ? opTerm : opSum}, kids), 'N');
       }
     }
   }
@@ -503,6 +504,7 @@ class TCompiler {
 // ---- the evaluator ----
 
 double Num(const TCode& c, int32_t n, TVariables& v);
+[[gnu::noinline]] double NumWord(const TCode& c, const TNode& node, TVariables& v);
 std::string Str(const TCode& c, int32_t n, TVariables& v);
 
 inline const TNode& NodeAt(const TCode& c, int32_t n) { return c.Nodes[static_cast<size_t>(n)]; }
@@ -591,19 +593,54 @@ std::string ReadText(const TCode& c, const TNode& node, TVariables& v, uint32_t 
   return value;
 }
 
-// An operand of a level: a variable or a number is read in place, anything else through Num.
+// An operand of a sum or a product (a product, a factor): a variable or a number is read in place, a numeric
+// word called directly, anything else through Num.
 inline double Operand(const TCode& c, int32_t n, TVariables& v) {
   const TNode& node = NodeAt(c, n);
   if (node.Op == opNumVar) return ReadNumber(c, node, v, 0, nullptr);
   if (node.Op == opNumber) return node.Number;
+  if (node.Op == opNumWord) return NumWord(c, node, v);
   return Num(c, n, v);
+}
+
+// The checks of Sum on its one term p, whose sum is sum, once a cheap test has not cleared them.
+[[gnu::noinline]] double CheckedTerm(const TCode& c, const TKid& kid, TVariables& v, double p, double sum) {
+  if (v.ErrorCode == 0) {
+    // A bare factor: the magnitude test of 1 * p (p is at least SafeHigh in magnitude, or NaN, here).
+    if ((kid.Op & BareFactor) && Magnitude(p) > 300)
+      SetError(v, erFloatingPointOverflow, 1);
+    else if (IsOverflow(sum))
+      SetError(v, erFloatingPointOverflow, 1);
+    else
+      return sum;
+  }
+  EarlyStop(v, c, kid.Node);
+  return 0;
+}
+
+// A sum of one term, as Sum runs it: 0 + p or 0 - p (so a -0 term gives 0). Below SafeHigh in magnitude
+// neither the bare factor's test nor the sum's overflow test can fail.
+[[gnu::always_inline]] inline double Term(const TCode& c, const TNode& node, TVariables& v) {
+  const TKid& kid = KidsOf(c, node)[0];
+  const double p = Operand(c, kid.Node, v);
+  const double sum = (kid.Op & 0xFF) == '+' ? 0.0 + p : 0.0 - p;
+  if (v.ErrorCode == 0 && std::fabs(p) < SafeHigh) [[likely]] return sum;
+  return CheckedTerm(c, kid, v, p, sum);
+}
+
+// An expression in an argument, an index or a comparison, which is often a sum of one term: that is run in
+// place too.
+inline double Argument(const TCode& c, int32_t n, TVariables& v) {
+  const TNode& node = NodeAt(c, n);
+  if (node.Op == opTerm) return Term(c, node, v);
+  return Operand(c, n, v);
 }
 
 // The indices of an element, read as IndexList reads them; false when one failed (the read stops there).
 bool Indices(const TCode& c, const TNode& node, TVariables& v, int32_t* indices) {
   const TKid* kids = KidsOf(c, node);
   for (uint32_t i = 0; i < node.Count; ++i) {
-    const double x = Operand(c, kids[i].Node, v);
+    const double x = Argument(c, kids[i].Node, v);
     indices[i] = TruncToInt32(x);
     if (v.ErrorCode != 0) {
       EarlyStop(v, c, kids[i].Node);
@@ -629,10 +666,10 @@ bool ListArguments(const TCode& c, const TNode& node, TVariables& v, std::string
   return true;
 }
 
-// "(" numeric ")": the value, or 0 after a failure.
-inline double NumArgument(const TCode& c, const TNode& node, TVariables& v) {
+// "(" numeric ")": the value, or 0 after a failure. Inlined in every word that reads it.
+[[gnu::always_inline]] inline double NumArgument(const TCode& c, const TNode& node, TVariables& v) {
   const int32_t arg = KidsOf(c, node)[0].Node;
-  const double x = Operand(c, arg, v);
+  const double x = Argument(c, arg, v);
   if (v.ErrorCode == 0) return x;
   EarlyStop(v, c, arg);
   return 0;
@@ -822,6 +859,8 @@ template <bool IsOr>
   return sum;
 }
 
+[[gnu::noinline]] double OneTerm(const TCode& c, const TNode& node, TVariables& v) { return Term(c, node, v); }
+
 [[gnu::noinline]] double Product(const TCode& c, const TNode& node, TVariables& v) {
   const TKid* kids = KidsOf(c, node);
   double r = 1;
@@ -837,12 +876,12 @@ template <bool IsOr>
 
 [[gnu::noinline]] double Compare(const TCode& c, const TNode& node, TVariables& v) {
   const TKid* kids = KidsOf(c, node);
-  const double a = Operand(c, kids[0].Node, v);
+  const double a = Argument(c, kids[0].Node, v);
   if (v.ErrorCode != 0) {
     EarlyStop(v, c, kids[0].Node);
     return 0;
   }
-  const double b = Operand(c, kids[1].Node, v);
+  const double b = Argument(c, kids[1].Node, v);
   if (v.ErrorCode != 0) {
     EarlyStop(v, c, kids[1].Node);
     return 0;
@@ -869,6 +908,7 @@ double Num(const TCode& c, int32_t n, TVariables& v) {
     case opNumWord: return NumWord(c, node, v);
     case opParen: return Paren(c, node, v);
     case opSum: return Sum(c, node, v);
+    case opTerm: return OneTerm(c, node, v);
     case opProduct: return Product(c, node, v);
     case opCompare: return Compare(c, node, v);
     case opNot: return NotOf(c, node, v);
@@ -1008,14 +1048,16 @@ inline int Result(const TExecute& e) { return e.ErrorCode != 0 ? -1 : 0; }
 
 const std::string& NameOf(const TCode& c) { return c.Texts[static_cast<size_t>(c.Name)]; }
 
-// [LET] target[[index, ...]] = value
+// [LET] target[[index, ...]] = value: an entry for a numeric target and one for a string target, so that the
+// numeric one keeps no string.
+template <bool Numeric>
 int RunLet(TExecute& e, const TCode& c) {
   const int32_t count = RunIndices(e, c);
   if (count < 0) return Result(e);
   const uint32_t n = static_cast<uint32_t>(count);
   const int32_t* indices = count ? e.Indices.get() : nullptr;
   Tstack& stack = *e.VarStack;
-  if (c.Kind == tkIdent) {
+  if constexpr (Numeric) {
     const double value = RunNum(e, c, c.Expr[0]);
     if (Fails(e, c, c.Expr[0])) return -1;
     if (c.Receiver) {
@@ -1059,7 +1101,7 @@ int RunLet(TExecute& e, const TCode& c) {
 // The target of LET: name [ "[" index-list "]" ] "=" value. A target that is no name has its indices read and
 // fails after the "=".
 void CompileLet(TCompiler& k, TCode& c) {
-  c.Run = RunLet;
+  c.Run = RunLet<true>;
   const int kind = k.Read();
   c.Kind = tkIdent;
   if (k.Scanned) {
@@ -1083,6 +1125,7 @@ void CompileLet(TCompiler& k, TCode& c) {
     return;
   }
   c.Kind = kind;
+  c.Run = kind == tkIdent ? RunLet<true> : RunLet<false>;
   c.Name = k.Text(target);
   c.Symbol = InternSymbol(kind == tkIdent ? skNumber : skString, target);
   c.Receiver = IsReceiverSetWord(target);

@@ -281,8 +281,21 @@ void BranchIf(TExecute& e, double condition);
 // PRINT's and DISP's Console line, the text evaluated.
 void PrintLine(TExecute& e, const std::string& text);
 void DispLine(TExecute& e, const std::string& text);
-void ExecReturn(TExecute& e);
-void ExecNop(TExecute& e);
+// RETURN: after the command of the newest GOSUB frame. Inline, as the empty command is, for compiled code.
+inline void ExecReturn(TExecute& e) {
+  uint16_t line = 0;
+  uint16_t command = 0;
+  if (!e.VarStack->PopGosub(line, command)) {
+    e.ErrorCode = e.VarStack->LastError;
+    return;
+  }
+  TProgram& prog = *e.Prog;
+  prog.LineIndex = line;
+  prog.CommandIndex = command;
+  prog.NextCommand();
+}
+// Empty command, LABEL, REM
+inline void ExecNop(TExecute& e) { e.Prog->NextCommand(); }
 void ExecElse(TExecute& e);
 void ExecBeep(TExecute& e);
 void ExecStop(TExecute& e);

@@ -17,22 +17,10 @@ void MessageBeep() {
   if (QCoreApplication::instance()) QApplication::beep();
 }
 
-// Moves the counter to the position of a frame or loop, then past it.
-void ResumeAfter(TProgram& prog, uint16_t line, uint16_t command) {
-  prog.LineIndex = line;
-  prog.CommandIndex = command;
-  prog.NextCommand();
-}
-
-
 // Whether the tick count has yet to reach a deadline.
 bool DeadlineAhead(uint32_t deadline) { return platform::TicksUntil(deadline) > 0; }
 
-
 }  // namespace
-
-// Empty command, LABEL, REM
-void ExecNop(TExecute& e) { e.Prog->NextCommand(); }
 
 // ELSE, reached after the THEN part has run: the ELSE part, the rest of the line, is skipped.
 void ExecElse(TExecute& e) {
@@ -102,8 +90,7 @@ namespace {
 int ExecuteCommand(TExecute& e) {
   // Most steps run compiled code with nothing before it to see to.
   const TProgram& prog = *e.Prog;
-  const TCommand* command = prog.CurrentCommand();
-  const TCode* code = command ? command->Compiled.get() : nullptr;
+  const TCode* code = prog.CurrentCode();
   if (!code || prog.Unchecked || e.DelayUntil != 0 || e.ErrorCode == erStoppedBySTOP || e.Text.size() < 2)
       [[unlikely]] {
     int result = 0;
@@ -121,8 +108,6 @@ int ExecuteCommand(TExecute& e) {
   e.ErrorCode = 0;
   return code->Run(e, *code);
 }
-
-
 
 void StartLoop(TExecute& e, const std::string& name, double start, double limit, double step) {
   TProgram& prog = *e.Prog;
@@ -147,21 +132,6 @@ void StartLoop(TExecute& e, const std::string& name, double start, double limit,
   }
   prog.NextCommand();
 }
-
-
-
-
-// RETURN
-void ExecReturn(TExecute& e) {
-  uint16_t line = 0;
-  uint16_t command = 0;
-  if (!e.VarStack->PopGosub(line, command)) {
-    e.ErrorCode = e.VarStack->LastError;
-    return;
-  }
-  ResumeAfter(*e.Prog, line, command);
-}
-
 
 void BranchIf(TExecute& e, double condition) {
   TProgram& prog = *e.Prog;
@@ -190,7 +160,6 @@ TCommandWait PendingWait(const TExecute& e) {
   }
   return {};
 }
-
 
 void StartDelay(TExecute& e, double milliseconds) {
   const uint32_t deadline = static_cast<uint32_t>(std::max(TruncToInt32(milliseconds), 0)) + platform::GetTickCount();

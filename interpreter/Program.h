@@ -94,20 +94,37 @@ class TProgram {
   bool AppendLine(const TLine& line);
   // Compiles a source line and appends it when it has no error (Syntax).
   bool AddLine(std::string_view text);
-  // The command at the program counter, or nullptr. Both are read at every command step, so they are inline.
+  // The command at the program counter, or nullptr. Both are read at every command step, so they are inline, and
+  // they compare byte sizes rather than divide by a line's size.
   const TCommand* CurrentCommand() const {
-    if (LineIndex >= Lines.size()) return nullptr;
+    if (!Holds(Lines, LineIndex)) return nullptr;
     const TLine& line = Lines[LineIndex];
-    if (CommandIndex >= line.Commands.size()) return nullptr;
+    if (!Holds(line.Commands, CommandIndex)) return nullptr;
     return &line.Commands[CommandIndex];
+  }
+  // The compiled code of the command at the program counter, or nullptr (no command there, or not compiled).
+  const TCode* CurrentCode() const {
+    if (!Holds(Lines, LineIndex)) return nullptr;
+    const TLine& line = Lines[LineIndex];
+    if (!Holds(line.Commands, CommandIndex)) return nullptr;
+    return line.Commands[CommandIndex].Compiled.get();
   }
   // Moves the counter to the next command; false once past the last line.
   bool NextCommand() {
     ++CommandIndex;
-    if (LineIndex < Lines.size() && CommandIndex < Lines[LineIndex].Commands.size()) return true;
+    if (Holds(Lines, LineIndex) && Holds(Lines[LineIndex].Commands, CommandIndex)) return true;
     CommandIndex = 0;
     ++LineIndex;
-    return LineIndex < Lines.size();
+    return Holds(Lines, LineIndex);
+  }
+
+ private:
+  // i < items.size()
+  template <typename T>
+  static bool Holds(const std::vector<T>& items, size_t i) {
+    const auto* begin = reinterpret_cast<const char*>(items.data());
+    const auto* end = reinterpret_cast<const char*>(items.data() + items.size());
+    return i * sizeof(T) < static_cast<size_t>(end - begin);
   }
 };
 

@@ -359,34 +359,9 @@ int32_t Tstack::FlatIndex(uint32_t count, const int32_t* indices, const uint32_t
   return static_cast<int32_t>(flat);
 }
 
-bool Tstack::PushGosub(uint16_t line, uint16_t command) {
-  if (Items.size() > MaxGosubItems) {
-    LastError = erStackOverflow;
-    return false;
-  }
-  try {
-    Items.PushFrame(line, command);
-  } catch (const std::bad_alloc&) {
-    LastError = erNotEnoughMemory;
-    return false;
-  }
-  return true;
-}
-
-bool Tstack::PopGosub(uint16_t& line, uint16_t& command) {
-  const size_t frame = Items.NewestFrame();
-  if (frame == TstackItems::None) {
-    LastError = erReturnWithoutGosub;
-    return false;
-  }
-  line = Items[frame]->LineIndex;
-  command = Items[frame]->CommandIndex;
-  // The frame is mostly the newest item: nothing above it to drop.
-  if (frame + 1 == Items.size())
-    Items.PopFrame();
-  else
-    Items.resize(frame);
-  return true;
+bool Tstack::Refused(TRefusal refusal) {
+  LastError = refusal == rfTooDeep ? erStackOverflow : refusal == rfNoMemory ? erNotEnoughMemory : erReturnWithoutGosub;
+  return false;
 }
 
 bool Tstack::StartFor(std::string_view name, double start, double limit, double step, uint16_t line,

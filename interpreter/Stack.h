@@ -198,8 +198,28 @@ class Tstack {
   bool GetNumVar(std::string_view name, uint32_t count, const int32_t* indices, double& value);
   bool GetStrVar(std::string_view name, uint32_t count, const int32_t* indices, std::string& value);
   static int32_t FlatIndex(uint32_t count, const int32_t* indices, const uint32_t* dims);
-  bool PushGosub(uint16_t line, uint16_t command);
-  bool PopGosub(uint16_t& line, uint16_t& command);
+  // A GOSUB frame and its removal, inline: every GOSUB and RETURN runs them.
+  bool PushGosub(uint16_t line, uint16_t command) {
+    if (Items.size() > MaxGosubItems) [[unlikely]] return Refused(rfTooDeep);
+    try {
+      Items.PushFrame(line, command);
+    } catch (const std::bad_alloc&) {
+      return Refused(rfNoMemory);
+    }
+    return true;
+  }
+  bool PopGosub(uint16_t& line, uint16_t& command) {
+    const size_t frame = Items.NewestFrame();
+    if (frame == TstackItems::None) [[unlikely]] return Refused(rfNoFrame);
+    line = Items[frame]->LineIndex;
+    command = Items[frame]->CommandIndex;
+    // The frame is mostly the newest item: nothing above it to drop.
+    if (frame + 1 == Items.size())
+      Items.PopFrame();
+    else
+      Items.resize(frame);
+    return true;
+  }
   // Has no failure result, except that when the loop variable has to be created and cannot be, it sets
   // LastError to erNotEnoughMemory and returns false (the body is skipped); check LastError after false.
   bool StartFor(std::string_view name, double start, double limit, double step, uint16_t line, uint16_t command);
@@ -222,6 +242,9 @@ class Tstack {
 
  private:
   int StepSymbol(int32_t symbol, uint16_t& line, uint16_t& command);
+  // Why PushGosub or PopGosub refuses: LastError is set to its error, and the result is false.
+  enum TRefusal { rfTooDeep, rfNoMemory, rfNoFrame };
+  [[gnu::noinline]] bool Refused(TRefusal refusal);
 };
 
 void ClearStack(Tstack& stack);

@@ -145,6 +145,10 @@ TEST_F(CompiledRunTest, ProgramsRunAsFromTheirText) {
       {"DIM B(3)", "FOR I = 0 TO 4 : B[I] = I : C = B[I] * 2 : NEXT I"},
       {"FOR I = 1 TO 3 : X = ZZ + I : Y = X / (I - 2) : NEXT I"},
       {"@TOP : N = N + 1 : IF N < 5 THEN GOTO TOP", "PRINT STR$(N)"},
+      // Sums of one term as arguments, indices and sides of comparisons: -0 made 0, magnitudes above the bound
+      // where their tests run, and a bare factor beyond 1e300.
+      {"DIM A(2)", "FOR I = 1 TO 2 : Z = -(I * 0) : A[-(Z)] = ABS(-Z) : B = ABS(1E200 * I) : C = SQRT(-Z) : NEXT I",
+       "IF -(Z) = 0 THEN PRINT STR$(Z) + STR$(A[0]) + STR$(B) + STR$(C) + STR$(-1E200)", "E = ABS(1E305)"},
       // A sum of texts one byte longer than the longest text.
       {"S$ = \"x\" : T$ = SPC$(268435455) + S$ : T$ = T$ + S$ : PRINT \"not here\""},
   };
