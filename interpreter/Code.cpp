@@ -1027,7 +1027,8 @@ std::string RunStr(TVariables& e, const TCode& c, int32_t root) {
   }
 }
 
-// The indices of a target or the dimensions of DIM, as EvalIndexList reads them; the count, or -1 after a failure.
+// The indices of a target or the dimensions of DIM, read in order up to the first that fails; the count, or -1
+// after a failure.
 [[gnu::noinline]] int32_t ReadIndices(TExecute& e, const TCode& c) {
   if (!e.Indices) e.Indices = std::make_unique<int32_t[]>(MaxIndices);
   for (size_t i = 0; i < c.Indices.size(); ++i) {
@@ -1367,7 +1368,7 @@ constexpr TArgumentCommand ArgumentCommands[] = {
 #undef VARNEX_COMMAND_ARGUMENTS
 };
 
-// "(" arguments ")" of a command, read as ReadArguments reads them.
+// "(" arguments ")" of a command, in the order of its shape: "(", then each argument with "," between, then ")".
 // A list that fails ends with its error step, an argument of no kind.
 void CompileArguments(TCompiler& k, TCode& c, std::string_view shape, TAct act) {
   c.Run = RunArguments;

@@ -90,7 +90,7 @@ std::shared_ptr<const TCode> CompileExpression(const std::string& text, bool num
 // Sets the context's Token to the one that the reading of the command's text leaves after its code has run, as
 // the reading of the text would (a program whose texts the line compiler has not checked may read it).
 void LeaveToken(TVariables& v, const TCommand& command);
-// Evaluates a compiled expression in a context as EvalNumExpr and EvalStrExpr evaluate its text: the same value,
-// the same error, the same reads, and the context's Token left as they leave it.
+// Evaluates a compiled expression in a context as a reading of its text would: the same value, the same error,
+// the same reads, and the context's Token left as that reading leaves it.
 double RunNumExpression(TVariables& v, const TCode& code);
 std::string RunStrExpression(TVariables& v, const TCode& code);
