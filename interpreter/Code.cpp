@@ -1319,17 +1319,22 @@ int RunDim(TExecute& e, const TCode& c) {
   return Result(e);
 }
 
-void CompileDim(TCompiler& k, TCode& c) {
-  c.Run = RunDim<false>;
+// A name and its optional index list between open and close: a token that is no name fails with notName, a
+// missing close with its error at its column.
+void CompileNamed(TCompiler& k, TCode& c, int32_t notName, int open, int close, int32_t closeError, int32_t column) {
   c.Kind = k.Read();
   if ((c.Kind != tkIdent && c.Kind != tkStrIdent) || k.Scanned) {
-    c.Indices = {k.Fail(erGeneralError, 1)};
+    c.Indices = {k.Fail(notName, 1)};
     return;
   }
   c.Name = k.Text(k.S.Token);
-  c.Indices = k.OptionalIndices('(', ')', erRParenMissing, 1);
+  c.Indices = k.OptionalIndices(open, close, closeError, column);
   c.RaiseFirst = k.Take();
-  if (c.RaiseFirst) c.Run = RunDim<true>;
+}
+
+void CompileDim(TCompiler& k, TCode& c) {
+  CompileNamed(k, c, erGeneralError, '(', ')', erRParenMissing, 1);
+  c.Run = c.RaiseFirst ? RunDim<true> : RunDim<false>;
 }
 
 // PRINT text, DISP text
@@ -1419,16 +1424,7 @@ int RunDelay(TExecute& e, const TCode& c) {
 }
 
 // The target of INPUT and GET: name [ "[" index-list "]" ]
-void CompileTarget(TCompiler& k, TCode& c) {
-  c.Kind = k.Read();
-  if ((c.Kind != tkIdent && c.Kind != tkStrIdent) || k.Scanned) {
-    c.Indices = {k.Fail(erIdentExpected, 1)};
-    return;
-  }
-  c.Name = k.Text(k.S.Token);
-  c.Indices = k.OptionalIndices('[', ']', erRBracketMissing, 0);
-  c.RaiseFirst = k.Take();
-}
+void CompileTarget(TCompiler& k, TCode& c) { CompileNamed(k, c, erIdentExpected, '[', ']', erRBracketMissing, 0); }
 
 bool RunTarget(TExecute& e, const TCode& c, TTarget& target) {
   const int32_t count = RunIndices(e, c);

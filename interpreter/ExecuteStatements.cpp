@@ -39,6 +39,13 @@ void ExecStop(TExecute& e) { SetError(e, erStoppedBySTOP, 1); }
 
 namespace {
 
+// The scanner as a command's code finds it: cleared, with no error.
+inline void ClearScanner(TExecute& e) {
+  e.Cursor = 1;
+  e.ErrorColumn = 0;
+  e.ErrorCode = 0;
+}
+
 // The step before a command's code runs, in full: a pending DELAY, the step past STOP, the end of the program, a
 // command compiled at its first run, a scanner text to widen. The code to run, or nullptr with the step's result.
 [[gnu::noinline]] const TCode* PrepareStep(TExecute& e, int& result) {
@@ -67,9 +74,7 @@ namespace {
   const TCode* code = command->Compiled.get();
   if (!code) {
     // Every text compiles: only memory can have failed it.
-    e.Cursor = 1;
-    e.ErrorColumn = 0;
-    e.ErrorCode = 0;
+    ClearScanner(e);
     SetError(e, erNotEnoughMemory, 1);
     result = -1;
   }
@@ -97,15 +102,11 @@ int ExecuteCommand(TExecute& e) {
     code = PrepareStep(e, result);
     if (!code) return result;
     if (prog.Unchecked) {
-      e.Cursor = 1;
-      e.ErrorColumn = 0;
-      e.ErrorCode = 0;
+      ClearScanner(e);
       return RunUnchecked(e, *code);
     }
   }
-  e.Cursor = 1;
-  e.ErrorColumn = 0;
-  e.ErrorCode = 0;
+  ClearScanner(e);
   return code->Run(e, *code);
 }
 
