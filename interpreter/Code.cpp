@@ -159,7 +159,10 @@ class TCompiler {
   }
   // The scanner's error step that the code raises where a reading stops before an unterminated literal.
   void Finish() {
-    if (UnterminatedFrom > 0) C.Scan = Node({.Op = opFail, .Symbol = erUnterminatedString, .Text = Column(static_cast<int32_t>(S.Text.size()) + 1)});
+    if (UnterminatedFrom > 0) {
+      const int32_t end = static_cast<int32_t>(S.Text.size()) + 1;
+      C.Scan = Node({.Op = opFail, .Symbol = erUnterminatedString, .Text = Column(end)});
+    }
   }
   // An optional open, index list, close after a name.
   std::vector<int32_t> OptionalIndices(int open, int close, int32_t error, int32_t column) {
